@@ -1,0 +1,28 @@
+#pragma once
+// The TCP control server on port 55555: one client for the whole run, polled
+// once per loop pass for at most one four-byte message.
+#include "platform/socket_layer.h"
+
+constexpr unsigned short ControlPort = 55555;
+constexpr int ListenBacklog = 10;
+constexpr unsigned char QuitByte = 'Q';
+
+// The listening socket until the client connects, the client socket after.
+extern SocketHandle controlSocket;
+
+// Blocks until the one client has connected; on a failure prints its message
+// and ends the program through quitOnFailure.
+void startControlServer();
+
+// One non-blocking receive of at most four bytes, handled by
+// handleControlMessage. Never blocks; does not return after a quit message.
+void pollControlLink();
+
+// Hands one received message (a 5-byte buffer, NUL where nothing arrived)
+// by its first byte to the status query, the shutdown routine or the command
+// interpreter. The poll and the fuzzer share it.
+void handleControlMessage(const unsigned char* buffer);
+
+// The socket steps of shutdown: shut down the sending side, close, release
+// the socket layer. Results are ignored.
+void closeControlLink();

@@ -1,0 +1,16 @@
+#pragma once
+// The subdivided cube of the model modes: a solid mesh of 30 x 30 cells per
+// face (two triangles each) and a wire mesh of 15 x 15 closed outlines.
+#include "scene/scene_state.h"
+
+constexpr int SolidCubeCells = 30;
+constexpr int WireCubeCells = 15;
+
+void drawSolidCube(float edgeLength);
+void drawWireCube(float edgeLength);
+
+// Unit vector of (p1 - p0) x (p2 - p0), in single precision.
+void triangleNormal(const Point3& p0, const Point3& p1, const Point3& p2, Point3* normal);
+// Unit vector of the diagonals' cross product (c2 - c0) x (c3 - c1).
+void quadNormal(const Point3& c0, const Point3& c1, const Point3& c2, const Point3& c3,
+                Point3* normal);

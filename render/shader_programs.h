@@ -1,0 +1,44 @@
+#pragma once
+// The four deformation programs (one vertex shader each, one shared fragment
+// shader), built once from five files in the working directory.
+#include <GL/glew.h>
+
+constexpr const char* FfdShaderFile = "ffd.vert";
+constexpr const char* TaperShaderFile = "barrtaper.vert";
+constexpr const char* TwistShaderFile = "barrtwist.vert";
+constexpr const char* BendShaderFile = "barrbend.vert";
+constexpr const char* FragmentShaderFile = "fragment.frag";
+
+struct ShaderPrograms {
+    GLuint ffdVertexShader;
+    GLuint taperVertexShader;
+    GLuint twistVertexShader;
+    GLuint bendVertexShader;
+    GLuint fragmentShader;
+    GLuint ffdProgram;
+    GLuint taperProgram;
+    GLuint twistProgram;
+    GLuint bendProgram;
+    GLint locCLpoints;
+    GLint locCoordRange;
+    GLint locTaper;
+    GLint locTaperCen;
+    GLint locTwistAngle;
+    GLint locBendRate;
+    GLint locBendCen;
+};
+
+extern ShaderPrograms shaderPrograms;
+
+// Compiles and links all four programs and records the seven uniform
+// locations; on a missing file, a failed compile or link it prints what
+// failed and ends the program through quitOnFailure.
+void buildShaderPrograms();
+
+// A newly allocated (std::malloc) NUL-terminated copy of the file's text, or
+// null when path is null, the file cannot be opened or is empty. The caller
+// releases it with std::free.
+char* readTextFile(const char* path);
+
+void printShaderLog(GLuint shader);
+void printProgramLog(GLuint program);

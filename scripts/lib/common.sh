@@ -1,0 +1,47 @@
+# Shared by scripts/run and scripts/test: installing what is missing and
+# building. Sourced, not run.
+
+ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
+
+# Debian packages the viewer needs to build and run.
+BUILD_PACKAGES=(build-essential cmake pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
+  libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
+# What the tests and the headless runs need on top.
+TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
+  glslang-tools python3 iproute2 util-linux clang libclang-rt-dev)
+
+say() { printf '==> %s\n' "$*"; }
+
+# Installs the Debian packages of the arguments that are not installed yet.
+ensure_packages() {
+  local missing=()
+  local package
+  for package in "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+      missing+=("$package")
+    fi
+  done
+  if [ ${#missing[@]} -eq 0 ]; then
+    return 0
+  fi
+  say "installing ${missing[*]}"
+  local sudo=()
+  if [ "$(id -u)" -ne 0 ]; then
+    sudo=(sudo)
+  fi
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+    "${missing[@]}"
+}
+
+jobs() { nproc 2>/dev/null || echo 2; }
+
+# Configures and builds into the folder of the first argument; the rest are
+# extra CMake options.
+build_in() {
+  local dir="$1"
+  shift
+  say "building in ${dir#"$ROOT"/}"
+  cmake -S "$ROOT" -B "$dir" -DPLASTICARIUM_WERROR=ON "$@" >/dev/null
+  cmake --build "$dir" -j"$(jobs)"
+}

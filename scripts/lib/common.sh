@@ -34,7 +34,7 @@ ensure_packages() {
     "${missing[@]}"
 }
 
-jobs() { nproc 2>/dev/null || echo 2; }
+job_count() { nproc 2>/dev/null || echo 2; }
 
 # Configures and builds into the folder of the first argument; the rest are
 # extra CMake options.
@@ -43,5 +43,5 @@ build_in() {
   shift
   say "building in ${dir#"$ROOT"/}"
   cmake -S "$ROOT" -B "$dir" -DPLASTICARIUM_WERROR=ON "$@" >/dev/null
-  cmake --build "$dir" -j"$(jobs)"
+  cmake --build "$dir" -j"$(job_count)"
 }

@@ -1,0 +1,150 @@
+// The four deformation programs, built once from the five source files in
+// the working directory.
+#include "render/shader_programs.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shutdown.h"
+
+ShaderPrograms shaderPrograms;
+
+namespace {
+constexpr int ShaderCount = 5;
+constexpr int ProgramCount = 4;
+
+// Compiles one shader; on failure prints its log and ends the program.
+void compileOrQuit(GLuint shader) {
+    glCompileShader(shader);
+    GLint status = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
+    if (status == 0) {
+        printShaderLog(shader);
+        quitOnFailure();
+    }
+}
+
+void linkOrQuit(GLuint program) {
+    glLinkProgram(program);
+    GLint status = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &status);
+    if (status == 0) {
+        printProgramLog(program);
+        quitOnFailure();
+    }
+}
+}  // namespace
+
+char* readTextFile(const char* path) {
+    if (path == nullptr) {
+        return nullptr;
+    }
+    std::FILE* file = std::fopen(path, "r");
+    if (file == nullptr) {
+        return nullptr;
+    }
+    std::fseek(file, 0, SEEK_END);
+    long length = std::ftell(file);
+    std::rewind(file);
+    if (length < 1) {
+        std::fclose(file);
+        return nullptr;
+    }
+    char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    // Text mode may deliver fewer bytes than the length on disk: end the
+    // text after what was actually read.
+    size_t count = std::fread(text, 1, static_cast<size_t>(length), file);
+    text[count] = '\0';
+    std::fclose(file);
+    return text;
+}
+
+void printShaderLog(GLuint shader) {
+    GLint length = 0;
+    glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
+    if (length < 1) {
+        return;
+    }
+    char* log = static_cast<char*>(std::malloc(static_cast<size_t>(length)));
+    glGetShaderInfoLog(shader, length, nullptr, log);
+    std::printf("%s\n", log);
+    std::free(log);
+}
+
+void printProgramLog(GLuint program) {
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    if (length < 1) {
+        return;
+    }
+    char* log = static_cast<char*>(std::malloc(static_cast<size_t>(length)));
+    glGetProgramInfoLog(program, length, nullptr, log);
+    std::printf("%s\n", log);
+    std::free(log);
+}
+
+void buildShaderPrograms() {
+    ShaderPrograms& sp = shaderPrograms;
+
+    sp.ffdVertexShader = glCreateShader(GL_VERTEX_SHADER);
+    sp.taperVertexShader = glCreateShader(GL_VERTEX_SHADER);
+    sp.twistVertexShader = glCreateShader(GL_VERTEX_SHADER);
+    sp.bendVertexShader = glCreateShader(GL_VERTEX_SHADER);
+    sp.fragmentShader = glCreateShader(GL_FRAGMENT_SHADER);
+
+    const GLuint shaders[ShaderCount] = {sp.ffdVertexShader, sp.taperVertexShader,
+                                         sp.twistVertexShader, sp.bendVertexShader,
+                                         sp.fragmentShader};
+    const char* const files[ShaderCount] = {FfdShaderFile, TaperShaderFile, TwistShaderFile,
+                                            BendShaderFile, FragmentShaderFile};
+
+    char* texts[ShaderCount];
+    for (int i = 0; i < ShaderCount; ++i) {
+        texts[i] = readTextFile(files[i]);
+    }
+    // All five are read first, in their fixed order; a missing or empty file
+    // is named (the first such) before any source reaches OpenGL.
+    for (int i = 0; i < ShaderCount; ++i) {
+        if (texts[i] == nullptr) {
+            std::printf("Cannot read shader file \"%s\".\n", files[i]);
+            for (char* text : texts) {
+                std::free(text);
+            }
+            quitOnFailure();
+        }
+    }
+    for (int i = 0; i < ShaderCount; ++i) {
+        const GLchar* source = texts[i];
+        glShaderSource(shaders[i], 1, &source, nullptr);
+    }
+    for (char* text : texts) {
+        std::free(text);
+    }
+
+    for (GLuint shader : shaders) {
+        compileOrQuit(shader);
+    }
+
+    sp.ffdProgram = glCreateProgram();
+    sp.taperProgram = glCreateProgram();
+    sp.twistProgram = glCreateProgram();
+    sp.bendProgram = glCreateProgram();
+
+    const GLuint programs[ProgramCount] = {sp.ffdProgram, sp.taperProgram, sp.twistProgram,
+                                           sp.bendProgram};
+    for (int i = 0; i < ProgramCount; ++i) {
+        glAttachShader(programs[i], shaders[i]);
+        glAttachShader(programs[i], sp.fragmentShader);
+    }
+    for (GLuint program : programs) {
+        linkOrQuit(program);
+    }
+
+    sp.locCLpoints = glGetUniformLocation(sp.ffdProgram, "CLpoints");
+    sp.locCoordRange = glGetUniformLocation(sp.ffdProgram, "CoordRange");
+    sp.locTaper = glGetUniformLocation(sp.taperProgram, "Taper");
+    sp.locTaperCen = glGetUniformLocation(sp.taperProgram, "TaperCen");
+    sp.locTwistAngle = glGetUniformLocation(sp.twistProgram, "TwistAngle");
+    sp.locBendRate = glGetUniformLocation(sp.bendProgram, "BendRate");
+    sp.locBendCen = glGetUniformLocation(sp.bendProgram, "BendCen");
+}

@@ -1,5 +1,8 @@
 // Entry point: the toolkit, the wait for the one client, the window, the
 // graphics set-up and the endless loop of event pass and control poll.
+// GLEW must come before any other OpenGL header.
+#include <GL/glew.h>
+
 #include <GL/freeglut.h>
 #include <cstdio>
 

@@ -1,0 +1,102 @@
+#include "control/control_server.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "app/shutdown.h"
+#include "control/command_handling.h"
+#include "control/message_format.h"
+#include "control/status_queries.h"
+
+SocketHandle controlSocket = InvalidSocket;
+
+constexpr unsigned RequiredSocketVersion = 2;
+
+// Every console message is flushed at once: a launcher reading our output
+// through a pipe must see it while the program blocks in accept.
+static void announce(const char* text)
+{
+    std::fputs(text, stdout);
+    std::fflush(stdout);
+}
+
+static void failWithError(const char* format)
+{
+    const long error = socketLastError();
+    std::printf(format, error);
+    std::fflush(stdout);
+    quitOnFailure();
+}
+
+void startControlServer()
+{
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (!socketLayerStart(&major, &minor)) {
+        announce("The Winsock dll not found!\n");
+        quitOnFailure();
+    }
+    if (major != RequiredSocketVersion || minor != major) {
+        std::printf("The dll do not support the Winsock version %u.%u!\n", major, minor);
+        std::fflush(stdout);
+        quitOnFailure();
+    }
+
+    controlSocket = socketCreateTcp();
+    if (controlSocket == InvalidSocket) {
+        failWithError("Error at socket(): %ld\n");
+    }
+    if (!socketBindAny(controlSocket, ControlPort)) {
+        failWithError("Bind failed: %ld.\n");
+    }
+    if (!socketListen(controlSocket, ListenBacklog)) {
+        failWithError("Error listening on socket %ld.\n");
+    }
+
+    announce("Waiting for a client to connect...\n");
+    const SocketHandle client = socketAccept(controlSocket);
+    if (client == InvalidSocket) {
+        failWithError("Error at accept(): %ld\n");
+    }
+    announce("Client Connected!\n");
+
+    // The listening socket stays open, unserved, until the process ends.
+    controlSocket = client;
+    socketSetNonBlocking(controlSocket);
+}
+
+void pollControlLink()
+{
+    // One byte more than a message, so the buffer always ends in a NUL and
+    // every byte the receive did not fill is 0.
+    unsigned char buffer[MessageLength + 1] = {0, 0, 0, 0, 0};
+    if (socketReceive(controlSocket, buffer, MessageLength) == SocketError) {
+        return;
+    }
+    handleControlMessage(buffer);
+}
+
+void handleControlMessage(const unsigned char* buffer)
+{
+    if (buffer[0] == StatusQueryByte) {
+        answerStatusQuery(buffer);
+        return;
+    }
+    if (buffer[0] == QuitByte) {
+        quitProgram();
+    }
+    int* digits = decodeDigits(MessageLength, buffer);
+    const CommandMessage message = {digits[0], digits[1], digits[2], digits[3]};
+    std::free(digits);
+    applyCommand(message);
+}
+
+void closeControlLink()
+{
+    if (controlSocket != InvalidSocket) {
+        socketShutdownSend(controlSocket);
+        socketClose(controlSocket);
+        controlSocket = InvalidSocket;
+    }
+    socketLayerRelease();
+}

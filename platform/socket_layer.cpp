@@ -1,0 +1,89 @@
+#include "platform/socket_layer.h"
+
+#include <cerrno>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+bool socketLayerStart(unsigned* majorVersion, unsigned* minorVersion)
+{
+    // POSIX sockets need no start; report the version the server expects.
+    *majorVersion = 2;
+    *minorVersion = 2;
+    return true;
+}
+
+void socketLayerRelease()
+{
+}
+
+long socketLastError()
+{
+    return static_cast<long>(errno);
+}
+
+SocketHandle socketCreateTcp()
+{
+    const int handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    return handle < 0 ? InvalidSocket : handle;
+}
+
+bool socketBindAny(SocketHandle socket, unsigned short port)
+{
+    const int reuse = 1;
+    ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
+
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    address.sin_port = htons(port);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+}
+
+bool socketListen(SocketHandle socket, int backlog)
+{
+    return ::listen(socket, backlog) == 0;
+}
+
+SocketHandle socketAccept(SocketHandle socket)
+{
+    int client;
+    do {
+        // A signal that interrupts the wait is no failure: keep waiting.
+        client = ::accept(socket, nullptr, nullptr);
+    } while (client < 0 && errno == EINTR);
+    return client < 0 ? InvalidSocket : client;
+}
+
+void socketSetNonBlocking(SocketHandle socket)
+{
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    if (flags >= 0) {
+        ::fcntl(socket, F_SETFL, flags | O_NONBLOCK);
+    }
+}
+
+int socketReceive(SocketHandle socket, unsigned char* buffer, int maxLength)
+{
+    const ssize_t received = ::recv(socket, buffer, static_cast<size_t>(maxLength), 0);
+    // Nothing waiting and every real error look alike to the caller.
+    return received < 0 ? SocketError : static_cast<int>(received);
+}
+
+void socketSend(SocketHandle socket, const char* bytes, int length)
+{
+    ::send(socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
+}
+
+void socketShutdownSend(SocketHandle socket)
+{
+    ::shutdown(socket, SHUT_WR);
+}
+
+void socketClose(SocketHandle socket)
+{
+    ::close(socket);
+}

@@ -1,0 +1,238 @@
+#include "tools/remote/remote_command.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::vector<std::string> splitWords(const std::string& text)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while (at < text.size()) {
+        while (at < text.size() && std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        size_t start = at;
+        while (at < text.size() && !std::isspace(static_cast<unsigned char>(text[at])))
+            ++at;
+        if (at > start)
+            words.push_back(text.substr(start, at - start));
+    }
+    return words;
+}
+
+// Plain decimal digits only: no sign, no spaces, no hex.
+bool parseNumber(const std::string& word, int low, int high, int* value)
+{
+    if (word.empty() || word.size() > 9)
+        return false;
+    int result = 0;
+    for (char c : word) {
+        if (c < '0' || c > '9')
+            return false;
+        result = result * 10 + (c - '0');
+    }
+    if (result < low || result > high)
+        return false;
+    *value = result;
+    return true;
+}
+
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+bool parseRawBytes(const std::string& word, std::string* bytes, std::string* why)
+{
+    bytes->clear();
+    for (size_t at = 0; at < word.size(); ++at) {
+        if (word[at] != '\\') {
+            bytes->push_back(word[at]);
+            continue;
+        }
+        if (at + 1 < word.size() && word[at + 1] == '\\') {
+            bytes->push_back('\\');
+            ++at;
+            continue;
+        }
+        if (at + 3 < word.size() && word[at + 1] == 'x' && hexValue(word[at + 2]) >= 0 &&
+            hexValue(word[at + 3]) >= 0) {
+            bytes->push_back(static_cast<char>(hexValue(word[at + 2]) * 16 + hexValue(word[at + 3])));
+            at += 3;
+            continue;
+        }
+        *why = "bad escape (write a byte as \\xNN with two hex digits, a backslash as \\\\)";
+        return false;
+    }
+    if (bytes->empty() || bytes->size() > 4) {
+        *why = "raw takes 1 to 4 bytes (a space is \\x20)";
+        return false;
+    }
+    return true;
+}
+
+bool parseMode(const std::string& word, int* mode)
+{
+    static const char* const names[] = {"taper", "twist", "bend", "surface", "ffd"};
+    for (int m = 0; m < 5; ++m) {
+        if (word == names[m]) {
+            *mode = m;
+            return true;
+        }
+    }
+    return word.size() == 1 && parseNumber(word, 0, 9, mode);
+}
+
+bool parseCoord(const std::string& word, int* coord)
+{
+    if (word == "x" || word == "y" || word == "z") {
+        *coord = word[0] - 'x';
+        return true;
+    }
+    return false;
+}
+
+bool fail(std::string* why, const char* text)
+{
+    *why = text;
+    return false;
+}
+
+} // namespace
+
+std::string cleanLine(const std::string& line)
+{
+    size_t end = line.size();
+    for (size_t at = 0; at < line.size(); ++at) {
+        if (line[at] == '#' && (at == 0 || std::isspace(static_cast<unsigned char>(line[at - 1])))) {
+            end = at;
+            break;
+        }
+    }
+    size_t start = 0;
+    while (start < end && std::isspace(static_cast<unsigned char>(line[start])))
+        ++start;
+    while (end > start && std::isspace(static_cast<unsigned char>(line[end - 1])))
+        --end;
+    return line.substr(start, end - start);
+}
+
+bool parseCommand(const std::string& text, RemoteCommand* command, std::string* why)
+{
+    std::vector<std::string> words = splitWords(text);
+    if (words.empty())
+        return fail(why, "empty command");
+    const std::string& name = words[0];
+    size_t arguments = words.size() - 1;
+    RemoteCommand parsed;
+
+    struct Plain {
+        const char* name;
+        RemoteCommandKind kind;
+    };
+    static const Plain plainCommands[] = {
+        {"solid", CommandSolid}, {"object", CommandObject}, {"controls", CommandControls},
+        {"query", CommandQuery}, {"quit", CommandQuit},
+    };
+    for (const Plain& plain : plainCommands) {
+        if (name == plain.name) {
+            if (arguments != 0)
+                return fail(why, "this command takes no arguments");
+            parsed.kind = plain.kind;
+            *command = parsed;
+            return true;
+        }
+    }
+
+    struct Coded {
+        const char* name;
+        RemoteCommandKind kind;
+    };
+    static const Coded codedCommands[] = {
+        {"elevation", CommandElevation}, {"azimuth", CommandAzimuth}, {"value", CommandValue},
+    };
+    for (const Coded& coded : codedCommands) {
+        if (name == coded.name) {
+            if (arguments != 1 || !parseNumber(words[1], 0, 999, &parsed.number))
+                return fail(why, (std::string(coded.name) + " takes one number 0 ... 999").c_str());
+            parsed.kind = coded.kind;
+            *command = parsed;
+            return true;
+        }
+    }
+
+    if (name == "mode") {
+        if (arguments != 1 || !parseMode(words[1], &parsed.number))
+            return fail(why, "mode takes taper, twist, bend, surface, ffd or one digit");
+        parsed.kind = CommandMode;
+    } else if (name == "select") {
+        if (arguments != 2)
+            return fail(why, "select takes a point and x, y or z");
+        if (!parseNumber(words[1], 0, 99, &parsed.number))
+            return fail(why, "the point is a number 0 ... 99 (0 ... 15 on the patch, 0 ... 63 in the lattice)");
+        if (!parseCoord(words[2], &parsed.coord))
+            return fail(why, "the coordinate is x, y or z");
+        parsed.kind = CommandSelect;
+    } else if (name == "sweep") {
+        if (arguments != 5)
+            return fail(why, "sweep takes elevation|azimuth|value FROM TO STEP MS");
+        if (words[1] == "elevation")
+            parsed.sweepTarget = CommandElevation;
+        else if (words[1] == "azimuth")
+            parsed.sweepTarget = CommandAzimuth;
+        else if (words[1] == "value")
+            parsed.sweepTarget = CommandValue;
+        else
+            return fail(why, "sweep moves elevation, azimuth or value");
+        if (!parseNumber(words[2], 0, 999, &parsed.from) || !parseNumber(words[3], 0, 999, &parsed.to))
+            return fail(why, "FROM and TO are numbers 0 ... 999");
+        if (!parseNumber(words[4], 1, 999, &parsed.step))
+            return fail(why, "STEP is a number 1 ... 999");
+        if (!parseNumber(words[5], 0, 60000, &parsed.stepMs))
+            return fail(why, "MS is a number 0 ... 60000");
+        parsed.kind = CommandSweep;
+    } else if (name == "wait") {
+        if (arguments != 1 || !parseNumber(words[1], 0, 3600000, &parsed.number))
+            return fail(why, "wait takes milliseconds 0 ... 3600000");
+        parsed.kind = CommandWait;
+    } else if (name == "raw") {
+        if (arguments != 1)
+            return fail(why, "raw takes one word of 1 to 4 bytes (a space is \\x20)");
+        if (!parseRawBytes(words[1], &parsed.bytes, why))
+            return false;
+        parsed.kind = CommandRaw;
+    } else if (name == "mark") {
+        if (arguments != 1)
+            return fail(why, "mark takes one name without spaces");
+        parsed.bytes = words[1];
+        parsed.kind = CommandMark;
+    } else {
+        return fail(why, "unknown command (see --help)");
+    }
+    *command = parsed;
+    return true;
+}
+
+std::string escapeBytes(const std::string& bytes)
+{
+    std::string text;
+    for (char c : bytes) {
+        unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x21 && byte < 0x7f && byte != '\\') {
+            text.push_back(c);
+        } else {
+            char escaped[5];
+            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+            text += escaped;
+        }
+    }
+    return text;
+}

@@ -1,0 +1,52 @@
+#pragma once
+// One command of a plasticarium-remote script, parsed from its text. Parsing
+// here looks at the line alone; whether the line makes sense at its place in
+// the script is the model's business (remote_model.h).
+
+#include <string>
+
+enum RemoteCommandKind {
+    CommandMode,     // mode taper|twist|bend|surface|ffd|N
+    CommandSolid,    // solid
+    CommandObject,   // object
+    CommandControls, // controls
+    CommandElevation,
+    CommandAzimuth,
+    CommandValue,
+    CommandQuery,    // query
+    CommandSelect,   // select P x|y|z
+    CommandSweep,    // sweep elevation|azimuth|value FROM TO STEP MS
+    CommandWait,     // wait MS
+    CommandRaw,      // raw BYTES
+    CommandMark,     // mark NAME
+    CommandQuit,
+};
+
+struct RemoteCommand {
+    RemoteCommandKind kind = CommandQuit;
+    // The mode digit, the angle or value code, the selected point, or the
+    // pause in milliseconds.
+    int number = 0;
+    // select: 0 x, 1 y, 2 z.
+    int coord = 0;
+    // sweep: which message it repeats (CommandElevation, CommandAzimuth or
+    // CommandValue), and its run of codes.
+    RemoteCommandKind sweepTarget = CommandValue;
+    int from = 0;
+    int to = 0;
+    int step = 1;
+    int stepMs = 0;
+    // raw: the bytes to send; mark: the name to print.
+    std::string bytes;
+};
+
+// The line without a trailing comment (a '#' at the start or after blank
+// space) and without surrounding blanks; empty for a line to skip.
+std::string cleanLine(const std::string& line);
+
+// Parses a cleaned, non-empty line. On failure returns false with the reason
+// in *why.
+bool parseCommand(const std::string& text, RemoteCommand* command, std::string* why);
+
+// Bytes as printable text: printable ASCII as it is, anything else as \xNN.
+std::string escapeBytes(const std::string& bytes);

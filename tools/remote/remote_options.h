@@ -1,0 +1,27 @@
+#pragma once
+// The command line of plasticarium-remote and its help text.
+
+#include <string>
+#include <vector>
+
+struct RemoteOptions {
+    std::string host = "127.0.0.1";
+    int port = 55555;
+    double connectTimeoutSeconds = 10.0;
+    double replyTimeoutSeconds = 2.0;
+    bool help = false;
+    // -f FILE, or "-" for standard input.
+    bool fromFile = false;
+    std::string scriptFile;
+    // Commands given as arguments, one each.
+    std::vector<std::string> commands;
+};
+
+// Fills *options from argv; on a bad option returns false with the reason.
+bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* why);
+
+// The text of --help.
+std::string remoteHelpText();
+
+// The command list shown by help at the prompt.
+const char* remoteCommandSummary();

@@ -1,0 +1,128 @@
+#include "tools/remote/remote_run.h"
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tools/remote/remote_options.h"
+#include "tools/remote/remote_script.h"
+#include "tools/remote/remote_session.h"
+
+namespace {
+
+constexpr int ExitDone = 0;
+constexpr int ExitLinkFailed = 1;
+constexpr int ExitBadScript = 2;
+
+bool connectSession(RemoteSession* session, const RemoteOptions& options)
+{
+    std::string why = "no attempt made";
+    session->socket = clientConnect(options.host.c_str(), static_cast<unsigned short>(options.port),
+                                    options.connectTimeoutSeconds, &why);
+    if (session->socket == NoClientSocket) {
+        std::fprintf(session->err, "plasticarium-remote: could not connect to %s:%d within %g s: %s "
+                                   "(is the viewer running?)\n",
+                     options.host.c_str(), options.port, options.connectTimeoutSeconds, why.c_str());
+        return false;
+    }
+    session->replyTimeoutMs = static_cast<int>(options.replyTimeoutSeconds * 1000.0 + 0.5);
+    return true;
+}
+
+std::string promptText(const ViewerModel& model)
+{
+    if (!model.known)
+        return "remote [state unknown]> ";
+    std::string text = "remote [" + modeName(model.mode);
+    if (model.mode == 0 || model.mode == 2)
+        text += model.centreSelected ? ", centre" : ", amount";
+    return text + "]> ";
+}
+
+int runPrompt(RemoteSession* session, FILE* in)
+{
+    std::fprintf(session->err, "connected; type help for the commands, quit to end the viewer, "
+                               "end-of-file to leave it running\n");
+    std::string line;
+    for (int number = 1;; ++number) {
+        std::fprintf(session->err, "%s", promptText(session->model).c_str());
+        std::fflush(session->err);
+        if (!readLine(in, &line))
+            break;
+        std::vector<ScriptLine> typed;
+        addScriptLine(&typed, number, line);
+        if (typed.empty())
+            continue;
+        if (typed[0].text == "help") {
+            std::fprintf(session->err, "%s", remoteCommandSummary());
+            continue;
+        }
+        if (!checkLine(session->model, &typed[0], session->err))
+            continue;
+        runLine(session, typed[0]);
+        if (session->connectionLost)
+            return ExitLinkFailed;
+        if (session->model.ended)
+            break;
+    }
+    std::fprintf(session->err, "\n");
+    return ExitDone;
+}
+
+int runScript(RemoteSession* session, const std::vector<ScriptLine>& script)
+{
+    for (const ScriptLine& line : script) {
+        if (!runLine(session, line))
+            return ExitLinkFailed;
+    }
+    return ExitDone;
+}
+
+} // namespace
+
+int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FILE* err)
+{
+    RemoteOptions options;
+    std::string why;
+    if (!parseOptions(argc, argv, &options, &why)) {
+        std::fprintf(err, "plasticarium-remote: %s (see --help)\n", why.c_str());
+        return ExitBadScript;
+    }
+    if (options.help) {
+        std::fprintf(out, "%s", remoteHelpText().c_str());
+        return ExitDone;
+    }
+
+    std::vector<ScriptLine> script;
+    bool prompt = false;
+    if (options.fromFile) {
+        FILE* file = options.scriptFile == "-" ? in : std::fopen(options.scriptFile.c_str(), "r");
+        if (!file) {
+            std::fprintf(err, "plasticarium-remote: cannot read %s: %s\n", options.scriptFile.c_str(),
+                         std::strerror(errno));
+            return ExitBadScript;
+        }
+        readScript(file, &script);
+        if (file != in)
+            std::fclose(file);
+    } else if (!options.commands.empty()) {
+        for (size_t at = 0; at < options.commands.size(); ++at)
+            addScriptLine(&script, static_cast<int>(at) + 1, options.commands[at]);
+    } else if (inIsTerminal) {
+        prompt = true;
+    } else {
+        readScript(in, &script);
+    }
+    if (!prompt && !checkScript(&script, err))
+        return ExitBadScript;
+
+    RemoteSession session;
+    session.out = out;
+    session.err = err;
+    if (!connectSession(&session, options))
+        return ExitLinkFailed;
+    int status = prompt ? runPrompt(&session, in) : runScript(&session, script);
+    clientClose(session.socket);
+    return status;
+}

@@ -1,0 +1,394 @@
+"""The viewer's spine, end to end: start-up order, the window and its
+placement, the control link's framing and lifetime, the ways out, and the
+fatal start-up failures.
+
+Each test runs the real viewer on an Xvfb display of its own, driven by a
+real TCP client on port 55555 inside a private network namespace.
+"""
+
+import os
+import shutil
+import socket
+import subprocess
+import time
+import unittest
+
+import harness
+
+TITLE = "Plasticarium"
+WAITING = "Waiting for a client to connect...\n"
+CONNECTED = "Client Connected!\n"
+
+
+# Helpers beyond the harness ------------------------------------------------
+
+def press_key(display, key):
+    """Types one key with the pointer over the viewer's window (at 0, 0)."""
+    display.run(["xdotool", "mousemove", "300", "180"], check=True)
+    display.run(["xdotool", "key", key], check=True)
+
+
+def end_of_stream(client, timeout=10):
+    """True when the peer closed its sending side before sending anything."""
+    client.settimeout(timeout)
+    try:
+        return client.recv(16) == b""
+    except socket.timeout:
+        return False
+    finally:
+        client.settimeout(None)
+
+
+def window_property(display, window_id, name):
+    return display.run(["xprop", "-id", window_id, name]).strip()
+
+
+def cardinals(text):
+    """The numbers of an xprop line such as 'NAME(CARDINAL) = 1, 1, 20, 5'."""
+    return [int(value) for value in text.split("=", 1)[1].split(",")]
+
+
+def stacking_order(display):
+    """Managed client windows, bottom to top, as the window manager reports."""
+    line = display.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
+    if "#" not in line:
+        return []
+    return [int(value, 16) for value in line.split("#", 1)[1].split(",")]
+
+
+class RootWatch:
+    """Records every window created on the root of a display (xev)."""
+
+    def __init__(self, display):
+        self.process = subprocess.Popen(
+            ["xev", "-root", "-event", "substructure"], env=display.env,
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # xev selects its events right after it starts; give it that moment.
+        time.sleep(0.5)
+
+    def created(self):
+        self.process.terminate()
+        output, _ = self.process.communicate(10)
+        return output.count("CreateNotify")
+
+
+def output_after_connect(session):
+    text = session.text()
+    return text.split(CONNECTED, 1)[1] if CONNECTED in text else None
+
+
+# Start-up order and the window ---------------------------------------------
+
+class StartupOrderTest(unittest.TestCase):
+    def test_no_window_while_waiting_then_window_at_top_left(self):
+        with harness.Session() as s:
+            s.wait_for_text(WAITING)
+            # Blocked in the wait: still no window after a while.
+            s.settle(1.0)
+            self.assertTrue(s.alive())
+            self.assertNotIn('"%s"' % TITLE, s.display.run(["xwininfo", "-root", "-tree"]))
+            self.assertEqual(s.text(), WAITING)
+
+            s.connect(wait_window=False)
+            s.wait_for_text(CONNECTED)
+            s.wait_for_window()
+            self.assertTrue(s.text().startswith(WAITING + CONNECTED))
+            self.assertEqual(len(s.window_ids()), 1)
+            self.assertEqual(s.window_geometry(), (0, 0, 600, 360))
+
+    def test_messages_sent_during_startup_wait_and_are_taken_in_order(self):
+        with harness.Session() as s:
+            s.connect(wait_window=False)
+            # Sent before the window is up; they wait in the socket.
+            s.send(b"0300")
+            s.send(b"6520")
+            s.send(b"S052")
+            s.wait_for_window()
+            # Point 5 z was edited before it was selected: still at rest.
+            self.assertEqual(s.reply(), b"499")
+            s.send(b"6520")
+            s.send(b"S052")
+            self.assertEqual(s.reply(), b"519")
+
+
+class WindowManagerTest(unittest.TestCase):
+    """Under a reparenting window manager (openbox)."""
+
+    def test_window_is_kept_above_at_top_left_with_its_size(self):
+        with harness.Session(window_manager=True) as s:
+            s.connect()
+            wid = s.window_ids()[0]
+            self.assertIn("_NET_WM_STATE_ABOVE", window_property(s.display, wid, "_NET_WM_STATE"))
+
+            x, y, width, height = s.window_geometry()
+            self.assertEqual((width, height), (600, 360))
+            # The frame, not the client area, stands at the corner.
+            left, _, top, _ = cardinals(window_property(s.display, wid, "_NET_FRAME_EXTENTS"))
+            self.assertEqual((x - left, y - top), (0, 0))
+
+    def test_window_started_later_stays_below(self):
+        with harness.Session(window_manager=True) as s:
+            s.connect()
+            viewer = int(s.window_ids()[0], 16)
+            other = subprocess.Popen(["xlogo", "-geometry", "600x360+0+0"], env=s.display.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                order = harness.wait_until(
+                    lambda: len(stacking_order(s.display)) == 2 and stacking_order(s.display),
+                    20, "the second window was not managed")
+                s.settle(0.5)
+                order = stacking_order(s.display)
+                self.assertEqual(order[-1], viewer, "viewer not on top: %r" % order)
+            finally:
+                other.kill()
+                other.wait()
+
+
+# The control link ----------------------------------------------------------
+
+class ExchangeTest(unittest.TestCase):
+    def test_typical_exchange_byte_for_byte(self):
+        with harness.Session() as s:
+            s.connect()
+            s.send(bytes([0x30, 0x33, 0x30, 0x30]))
+            s.send(bytes([0x53, 0x30, 0x35, 0x32]))
+            self.assertEqual(s.reply(), bytes([0x34, 0x39, 0x39]))
+            s.send(bytes([0x36, 0x35, 0x32, 0x30]))
+            s.send(bytes([0x53, 0x30, 0x35, 0x32]))
+            self.assertEqual(s.reply(), bytes([0x35, 0x31, 0x39]))
+            self.assertTrue(s.no_reply(0.5))
+
+    def test_eight_bytes_in_one_send_are_two_messages_in_order(self):
+        with harness.Session() as s:
+            s.connect()
+            s.send(b"0300")
+            # Query first (selects point 5 z, replies at rest), then the edit.
+            s.send(b"S0526520")
+            self.assertEqual(s.reply(), b"499")
+            self.assertTrue(s.no_reply(0.5))
+            s.send(b"S052")
+            self.assertEqual(s.reply(), b"519")
+
+    def test_split_message_is_two_messages(self):
+        with harness.Session() as s:
+            s.connect()
+            # Taper mode: amount to 1.0, then two queries leave the amount
+            # selected again (the first reports the centre, the second the amount).
+            s.send(b"6999")
+            s.send(b"S000")
+            self.assertEqual(s.reply(), b"499")
+            s.send(b"S000")
+            self.assertEqual(s.reply(), b"999")
+
+            # "6S00" whole would set the amount to 3.5 and send nothing.
+            s.send(b"6")
+            s.settle(0.5)
+            s.send(b"S00")
+            # The tail is a query of its own: it reports the centre ...
+            self.assertEqual(s.reply(), b"499")
+            # ... and the lone '6' was a set-value with its digits zero
+            # (code -5328), which reads back clamped to 000.
+            s.send(b"S000")
+            self.assertEqual(s.reply(), b"000")
+
+
+class ClientLifetimeTest(unittest.TestCase):
+    def test_second_client_is_never_read(self):
+        for first_leaves_before in (True, False):
+            with self.subTest(first_leaves_before=first_leaves_before):
+                with harness.Session() as s:
+                    s.connect()
+                    s.send(b"S000")
+                    self.assertEqual(s.reply(), b"499")
+                    if first_leaves_before:
+                        s.client.close()
+                        s.client = None
+                        s.settle(0.5)
+                    second = harness.connect_client()
+                    try:
+                        second.sendall(b"S000Q000")
+                        s.settle(1.0)
+                        self.assertTrue(s.alive(), s.text())
+                        second.settimeout(0.5)
+                        with self.assertRaises(socket.timeout):
+                            second.recv(16)
+                        if not first_leaves_before:
+                            # The first client is still served.
+                            s.send(b"S000")
+                            self.assertEqual(s.reply(), b"000")
+                        press_key(s.display, "Escape")
+                        self.assertEqual(s.wait_exit(), 0)
+                    finally:
+                        second.close()
+
+    def test_disconnected_client_leaves_the_viewer_running(self):
+        with harness.Session() as s:
+            s.connect()
+            s.send(b"0300")
+            s.client.close()
+            s.client = None
+            s.settle(1.0)
+            self.assertTrue(s.alive(), s.text())
+            # Still drawing: the window is there and the loop takes keys.
+            self.assertEqual(len(s.window_ids()), 1)
+            press_key(s.display, "Escape")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_replies_to_a_vanished_client_do_not_end_the_viewer(self):
+        with harness.Session() as s:
+            s.connect()
+            s.send(b"0300" + b"S052" * 200)
+            s.client.close()
+            s.client = None
+            s.settle(1.0)
+            self.assertTrue(s.alive(), s.text())
+            press_key(s.display, "Escape")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+# The ways out --------------------------------------------------------------
+
+class ShutdownTest(unittest.TestCase):
+    def test_quit_message_ends_with_status_zero_and_end_of_stream(self):
+        with harness.Session() as s:
+            s.connect()
+            s.send(b"Q000")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(end_of_stream(s.client))
+
+    def test_bytes_behind_quit_are_never_read(self):
+        with harness.Session() as s:
+            s.connect()
+            # Whatever the three bytes after 'Q'; the query behind it would
+            # reply 499 if it were read.
+            s.send(b"Qxyz" + b"S000")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(end_of_stream(s.client))
+
+    def test_escape_ends_with_status_zero_and_end_of_stream(self):
+        with harness.Session() as s:
+            s.connect()
+            press_key(s.display, "Escape")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(end_of_stream(s.client))
+
+    def test_other_keys_do_nothing(self):
+        with harness.Session() as s:
+            s.connect()
+            for key in ("q", "Q", "Return", "F1", "Up"):
+                press_key(s.display, key)
+            s.settle(0.5)
+            self.assertTrue(s.alive(), s.text())
+            s.send(b"S000")
+            self.assertEqual(s.reply(), b"499")
+            # The keys did reach the window: Escape, sent the same way, quits.
+            press_key(s.display, "Escape")
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_restart_right_after_quit_binds(self):
+        display = harness.Display()
+        try:
+            with harness.Session(display=display) as first:
+                first.connect()
+                first.send(b"Q000")
+                self.assertEqual(first.wait_exit(), 0)
+                self.assertTrue(end_of_stream(first.client))
+            with harness.Session(display=display) as second:
+                second.connect()
+                second.send(b"S000")
+                self.assertEqual(second.reply(), b"499")
+                self.assertNotIn("Bind failed", second.text())
+        finally:
+            display.close()
+
+
+# Fatal start-up failures ---------------------------------------------------
+
+class PortTakenTest(unittest.TestCase):
+    def test_port_held_by_another_listener(self):
+        holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        # Earlier tests may leave the port in TIME_WAIT; a live listener is
+        # what must keep the viewer out.
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        holder.bind(("0.0.0.0", harness.PORT))
+        holder.listen(1)
+        display = harness.Display()
+        try:
+            watch = RootWatch(display)
+            with harness.Session(display=display) as s:
+                self.assertEqual(s.wait_exit(), 1)
+                self.assertEqual(s.text(), "Bind failed: 98.\n")
+            self.assertEqual(watch.created(), 0, "a window was created")
+        finally:
+            display.close()
+            holder.close()
+
+
+class ShaderFailureTest(unittest.TestCase):
+    def setUp(self):
+        self.workdir = harness.scratch_dir()
+        harness.copy_shaders(self.workdir)
+
+    def tearDown(self):
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def run_failing(self, env=None):
+        """Runs the viewer in the scratch folder to its exit; returns what it
+        printed after the client connected."""
+        with harness.Session(workdir=self.workdir, env=env) as s:
+            s.connect(wait_window=False)
+            self.assertEqual(s.wait_exit(), 1)
+            self.assertTrue(end_of_stream(s.client))
+            after = output_after_connect(s)
+            self.assertIsNotNone(after, s.text())
+            return after
+
+    def test_syntax_error_prints_that_shaders_log(self):
+        with open(self.path("barrtwist.vert")) as source:
+            lines = source.read().rstrip("\n").split("\n")
+        lines.append("float broken = ;")
+        with open(self.path("barrtwist.vert"), "w") as source:
+            source.write("\n".join(lines) + "\n")
+        after = self.run_failing()
+        # Mesa's compile log places the error on the appended line.
+        self.assertIn("0:%d(" % len(lines), after)
+        self.assertIn("error", after)
+
+    def test_link_failure_prints_the_programs_log(self):
+        # Compiles, but a vertex shader without main cannot link.
+        with open(self.path("barrbend.vert"), "w") as source:
+            source.write("#version 110\nuniform float BendRate;\n")
+        after = self.run_failing()
+        self.assertIn("main", after)
+        self.assertIn("error", after)
+
+    def test_unreadable_shader_file_is_named(self):
+        cases = [
+            ("missing vertex shader", ["barrtwist.vert"], [], "barrtwist.vert"),
+            ("missing fragment shader", ["fragment.frag"], [], "fragment.frag"),
+            ("empty file", [], ["barrtaper.vert"], "barrtaper.vert"),
+            ("first of two is named", ["fragment.frag", "ffd.vert"], [], "ffd.vert"),
+        ]
+        for label, missing, empty, named in cases:
+            with self.subTest(label):
+                harness.copy_shaders(self.workdir)
+                for name in missing:
+                    os.remove(self.path(name))
+                for name in empty:
+                    open(self.path(name), "w").close()
+                after = self.run_failing()
+                self.assertEqual(after, 'Cannot read shader file "%s".\n' % named)
+
+    def test_no_opengl_2(self):
+        # No shaders in the folder: the version test comes before any read.
+        for name in harness.SHADER_NAMES:
+            os.remove(self.path(name))
+        after = self.run_failing(env={"MESA_GL_VERSION_OVERRIDE": "1.4"})
+        self.assertEqual(after, "OpenGL 2.0 not supported\n")
+
+
+if __name__ == "__main__":
+    unittest.main()

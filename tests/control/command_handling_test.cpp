@@ -42,9 +42,9 @@ struct SetValueCase {
     float literal;   // the exact float expected, where there is a known one
 };
 
-float* targetOf(SceneState& state, const SetValueCase& c)
+float* targetOf(SceneState& state, int mode, Target target, int selPoint, int selCoord)
 {
-    switch (c.target) {
+    switch (target) {
     case Target::Amount:
         return &state.amount;
     case Target::Centre:
@@ -52,8 +52,8 @@ float* targetOf(SceneState& state, const SetValueCase& c)
     case Target::Net:
         break;
     }
-    Point3* net = c.mode == ModeSurface ? state.surfaceCurrent : state.latticeCurrent;
-    return reinterpret_cast<float*>(net) + 3 * c.selPoint + c.selCoord;
+    Point3* net = mode == ModeSurface ? state.surfaceCurrent : state.latticeCurrent;
+    return reinterpret_cast<float*>(net) + 3 * selPoint + selCoord;
 }
 
 class SetValueTest : public ControlLinkTest,
@@ -71,12 +71,12 @@ TEST_P(SetValueTest, StoresTheDoubleResultRoundedOnceAndNothingElse)
 
     applyCommand(c.message);
 
-    const float stored = *targetOf(scene, c);
+    const float stored = *targetOf(scene, c.mode, c.target, c.selPoint, c.selCoord);
     EXPECT_EQ(stored, static_cast<float>(c.formula));
     if (!std::isnan(c.literal)) {
         EXPECT_EQ(stored, c.literal);
     }
-    *targetOf(expected, c) = static_cast<float>(c.formula);
+    *targetOf(expected, c.mode, c.target, c.selPoint, c.selCoord) = static_cast<float>(c.formula);
     EXPECT_TRUE(sameScene(scene, expected));
 }
 
@@ -146,6 +146,49 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<SetValueCase>& param) { return std::string(param.param.name); });
 
 class CommandTest : public ControlLinkTest {};
+
+// Every code of every parameter: the double result rounded once. Rounding the
+// product to float before the offset or the rest value is added, or working
+// in float, gives another float for many codes.
+TEST_F(CommandTest, EveryCodeStoresTheOnceRoundedDoubleResult)
+{
+    struct Case {
+        const char* name;
+        int mode;
+        int centreSelected;
+        int selPoint, selCoord;
+        Target target;
+        double factor;
+        double offset;  // added after the product; the rest value for the nets
+    };
+    const Case cases[] = {
+        {"taper amount", ModeTaper, 0, 0, 0, Target::Amount, TaperAmount, 0.0},
+        {"taper centre", ModeTaper, 1, 0, 0, Target::Centre, Centre, -2.0},
+        {"twist angle", ModeTwist, 0, 0, 0, Target::Amount, Twist, 0.0},
+        {"bend amount", ModeBend, 0, 0, 0, Target::Amount, BendAmount, 0.0},
+        {"bend centre", ModeBend, 1, 0, 0, Target::Centre, Centre, -2.0},
+        {"surface point 0 x", ModeSurface, 0, 0, 0, Target::Net, 0.01, -3.0},
+        {"surface point 6 z", ModeSurface, 0, 6, 2, Target::Net, 0.01, 1.0},
+        {"lattice point 21 y", ModeFfd, 0, 21, 1, Target::Net, 0.01, LatticeThird},
+        {"lattice point 63 x", ModeFfd, 0, 63, 0, Target::Net, 0.01, 2.0},
+    };
+    for (const Case& c : cases) {
+        apply(std::string("0") + static_cast<char>('0' + c.mode) + "00");
+        scene.centreSelected = c.centreSelected;
+        scene.selPoint = c.selPoint;
+        scene.selCoord = c.selCoord;
+        for (int value = 0; value <= 999; ++value) {
+            applyCommand(setValueMessage(value));
+            const int multiplier = c.target == Target::Net ? value - 499 : value;
+            const float expected = static_cast<float>(multiplier * c.factor + c.offset);
+            const float stored = *targetOf(scene, c.mode, c.target, c.selPoint, c.selCoord);
+            if (stored != expected) {
+                ADD_FAILURE() << c.name << ", code " << value << ": " << stored << " instead of "
+                              << expected;
+            }
+        }
+    }
+}
 
 TEST_F(CommandTest, DisplacementIsAbsoluteNotCumulative)
 {

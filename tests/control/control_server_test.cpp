@@ -16,7 +16,12 @@ TEST_F(DispatchDeathTest, QuitByteEndsTheProgramWithStatusZeroWhateverFollows)
     for (const std::string& bytes :
          {std::string("Q", 1), std::string("Q000"), std::string("Q999"), std::string("QS\x80\xff")}) {
         SCOPED_TRACE(bytes);
-        EXPECT_EXIT(deliver(bytes), ::testing::ExitedWithCode(0), "");
+        EXPECT_EXIT(
+            {
+                quitExpected = true;
+                deliver(bytes);
+            },
+            ::testing::ExitedWithCode(0), "");
     }
 }
 

@@ -10,6 +10,9 @@
 #include "control/message_format.h"
 #include "scene/scene_state.h"
 
+// Set by a statement that is meant to end the process (quit_guard.cpp).
+extern bool quitExpected;
+
 inline std::string capturedReplies;
 inline int replyCalls = 0;
 

@@ -116,6 +116,33 @@ TEST_F(StatusQueryTest, ParametersReadBackAsTheirCode)
     }
 }
 
+// The displacement is the difference of the two floats taken in double
+// precision; a difference taken in float gives another code for these.
+TEST_F(StatusQueryTest, NetDisplacementIsTakenInDoublePrecision)
+{
+    struct Case {
+        std::string mode;
+        std::string select;
+        std::string setValue;
+        std::string reply;
+    };
+    const Case cases[] = {
+        {"0300", "S000", "6703", "703"},  // rest -3
+        {"0300", "S000", "6709", "709"},
+        {"0300", "S052", "6559", "558"},  // rest -1
+        {"0400", "S000", "6603", "603"},  // rest -2
+        {"0400", "S000", "6618", "617"},
+        {"0400", "S632", "6004", "003"},  // rest 2
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode + " " + c.select + " " + c.setValue);
+        deliver(c.mode);
+        query(c.select);
+        deliver(c.setValue);
+        EXPECT_EQ(query(c.select), c.reply);
+    }
+}
+
 TEST_F(StatusQueryTest, EveryCodeReadsBackAsItselfOrOneLess)
 {
     struct Case {

@@ -133,9 +133,8 @@ class WindowManagerTest(unittest.TestCase):
             other = subprocess.Popen(["xlogo", "-geometry", "600x360+0+0"], env=s.display.env,
                                      stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             try:
-                order = harness.wait_until(
-                    lambda: len(stacking_order(s.display)) == 2 and stacking_order(s.display),
-                    20, "the second window was not managed")
+                harness.wait_until(lambda: len(stacking_order(s.display)) == 2, 20,
+                                   "the second window was not managed")
                 s.settle(0.5)
                 order = stacking_order(s.display)
                 self.assertEqual(order[-1], viewer, "viewer not on top: %r" % order)

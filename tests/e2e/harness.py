@@ -254,6 +254,7 @@ class Session:
             self.process.send_signal(signal.SIGKILL)
             self.process.wait()
         self.reader.join(5)
+        self.process.stdout.close()
         if self.own_display:
             self.display.close()
         sanitizer = sanitizer_report(self.text())

@@ -51,6 +51,11 @@ char* readTextFile(const char* path) {
         return nullptr;
     }
     char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
+    if (text == nullptr) {
+        // A directory, for one, can report an absurd length.
+        std::fclose(file);
+        return nullptr;
+    }
     // Text mode may deliver fewer bytes than the length on disk: end the
     // text after what was actually read.
     size_t count = std::fread(text, 1, static_cast<size_t>(length), file);

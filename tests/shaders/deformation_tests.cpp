@@ -10,7 +10,7 @@ namespace {
 
 const double Pi = 3.14159265358979323846;
 const double PositionTolerance = 1.0e-4;
-const double NormalTolerance = 1.0e-3;  // on unit vectors
+const double NormalTolerance = 2.0e-4;  // on unit vectors
 
 std::string describe(const Deformation& d, Vec3 p)
 {
@@ -45,6 +45,13 @@ Lattice latticeWithMove(int index, Vec3 delta)
     Lattice lattice = restLattice();
     lattice[index] = add(lattice[index], delta);
     return lattice;
+}
+
+// The lattice maps the cube of side CoordRange, not a fixed one.
+Deformation withCoordRange(Deformation d, Vec3 range)
+{
+    d.coordRange = range;
+    return d;
 }
 
 }  // namespace
@@ -90,6 +97,9 @@ TEST(Deformations, MatchTheCpuFormulas)
         makeLatticeDeformation(latticeWithMove(21, {0.3, -0.6, 1.0})),
         makeLatticeDeformation(latticeWithMove(63, {-4.99, 5.0, -4.99})),
         makeLatticeDeformation(latticeWithMove(6, {2.0, 2.0, 0.0})),
+        withCoordRange(makeLatticeDeformation(restLattice()), {5.0, 4.0, 8.0}),
+        withCoordRange(makeLatticeDeformation(latticeWithMove(42, {1.0, 1.0, -1.0})),
+                       {4.0, 3.0, 6.0}),
     };
     for (const Deformation& d : cases) {
         ASSERT_TRUE(useDeformation(d)) << VertexShaderFiles[d.kind].file;

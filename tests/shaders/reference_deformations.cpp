@@ -54,11 +54,11 @@ static Vec3 bendPoint(double k, double centre, Vec3 p)
             p.z};
 }
 
-static Vec3 ffdPoint(const Lattice& lattice, Vec3 p)
+static Vec3 ffdPoint(const Lattice& lattice, Vec3 range, Vec3 p)
 {
-    double s = (p.x + 2.0) / 4.0;
-    double t = (p.y + 2.0) / 4.0;
-    double u = (p.z + 2.0) / 4.0;
+    double s = (p.x + range.x / 2.0) / range.x;
+    double t = (p.y + range.y / 2.0) / range.y;
+    double u = (p.z + range.z / 2.0) / range.z;
     Vec3 sum{0.0, 0.0, 0.0};
     for (int iz = 0; iz < 4; ++iz)
         for (int iy = 0; iy < 4; ++iy)
@@ -75,7 +75,7 @@ Vec3 deformPoint(const Deformation& d, Vec3 p)
     case KindTaper: return taperPoint(d.amount, d.centre, p);
     case KindTwist: return twistPoint(d.amount, p);
     case KindBend: return bendPoint(d.amount, d.centre, p);
-    case KindFfd: return ffdPoint(d.lattice, p);
+    case KindFfd: return ffdPoint(d.lattice, d.coordRange, p);
     }
     return p;
 }

@@ -20,12 +20,14 @@ enum DeformKind { KindTaper, KindTwist, KindBend, KindFfd };
 using Lattice = std::array<Vec3, 64>;
 
 // One deformation with its parameters: amount is Taper, TwistAngle or
-// BendRate, centre is TaperCen or BendCen, lattice is CLpoints.
+// BendRate, centre is TaperCen or BendCen, lattice and coordRange are
+// CLpoints and CoordRange.
 struct Deformation {
     DeformKind kind;
     double amount;
     double centre;
     Lattice lattice;
+    Vec3 coordRange;
 };
 
 // The lattice at rest: point 16*iz + 4*iy + ix at -2 + 4*i/3 on each axis.

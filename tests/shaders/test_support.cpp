@@ -42,7 +42,8 @@ bool useDeformation(const Deformation& d)
             points[3 * i + 2] = static_cast<float>(d.lattice[i].z);
         }
         glUniform3fv(first, 64, points);
-        glUniform3f(second, 4.0f, 4.0f, 4.0f);
+        glUniform3f(second, static_cast<float>(d.coordRange.x), static_cast<float>(d.coordRange.y),
+                    static_cast<float>(d.coordRange.z));
         return true;
     }
     glUniform1f(first, static_cast<float>(d.amount));
@@ -52,12 +53,13 @@ bool useDeformation(const Deformation& d)
 
 Deformation makeDeformation(DeformKind kind, double amount, double centre)
 {
-    return {kind, static_cast<float>(amount), static_cast<float>(centre), restLattice()};
+    return {kind, static_cast<float>(amount), static_cast<float>(centre), restLattice(),
+            {4.0, 4.0, 4.0}};
 }
 
 Deformation makeLatticeDeformation(const Lattice& lattice)
 {
-    Deformation d{KindFfd, 0.0, 0.0, lattice};
+    Deformation d{KindFfd, 0.0, 0.0, lattice, {4.0, 4.0, 4.0}};
     for (Vec3& p : d.lattice)
         p = {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
     return d;

@@ -28,6 +28,7 @@ bool useDeformation(const Deformation& d);
 
 // Parameters as the shader receives them: rounded to single precision.
 Deformation makeDeformation(DeformKind kind, double amount, double centre);
+// A free-form deformation over the lattice, CoordRange (4, 4, 4).
 Deformation makeLatticeDeformation(const Lattice& lattice);
 
 // A point on a model's surface with its outward normal and two tangents.

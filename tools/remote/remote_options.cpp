@@ -128,8 +128,9 @@ std::string remoteHelpText()
            "\n"
            "Drives the Plasticarium viewer over its control link (TCP, four-byte messages).\n"
            "Commands come one per argument, or one per line from FILE (- for standard\n"
-           "input), or, with no commands and standard input a terminal, from a prompt.\n"
-           "Blank lines and # comments are skipped.\n"
+           "input, which is also read when no commands are given and it is no terminal),\n"
+           "or, with no commands and standard input a terminal, from a prompt. Blank\n"
+           "lines and # comments, whole-line or after a command, are skipped.\n"
            "\n"
            "Commands:\n";
     static const char tail[] =

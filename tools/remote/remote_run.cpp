@@ -120,6 +120,10 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
     RemoteSession session;
     session.out = out;
     session.err = err;
+    if (prompt) {
+        std::fprintf(err, "connecting to %s:%d ...\n", options.host.c_str(), options.port);
+        std::fflush(err);
+    }
     if (!connectSession(&session, options))
         return ExitLinkFailed;
     int status = prompt ? runPrompt(&session, in) : runScript(&session, script);

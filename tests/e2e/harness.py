@@ -215,7 +215,11 @@ class Session:
                     return wid
             self._fail_if_exited()
             return None
-        return wait_until(mapped, timeout, "the viewer's window did not appear")
+        try:
+            return wait_until(mapped, timeout, "the viewer's window did not appear")
+        except AssertionError:
+            raise AssertionError("the viewer's window did not appear; console %r; windows:\n%s"
+                                 % (self.text(), self.display.run(["xwininfo", "-root", "-tree"])))
 
     def window_geometry(self):
         """(x, y, width, height) of the viewer's window, from xwininfo."""

@@ -349,17 +349,19 @@ class Image:
         byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
         masks = fields[14:17]
         colours = fields[19]
-        if pixmap_format != 2 or bits_per_pixel != 32 or depth != 24:
+        if pixmap_format != 2 or depth != 24 or bits_per_pixel not in (24, 32):
             raise ValueError("expected a 24-bit ZPixmap screen dump")
         start = header_size + 12 * colours
-        order = "<" if byte_order == 0 else ">"
+        # Pixels of 24 bits are packed in 3 bytes; rows keep their own pitch.
+        stride = bits_per_pixel // 8
         shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
         out = bytearray(width * height * 3)
         for row in range(height):
-            line = raw[start + row * bytes_per_line:start + row * bytes_per_line + 4 * width]
-            values = struct.unpack(order + "%dI" % width, line)
+            line = raw[start + row * bytes_per_line:start + (row + 1) * bytes_per_line]
             base = row * width * 3
-            for column, value in enumerate(values):
+            for column in range(width):
+                chunk = line[stride * column:stride * column + stride]
+                value = int.from_bytes(chunk, "little" if byte_order == 0 else "big")
                 index = base + 3 * column
                 out[index] = (value & masks[0]) >> shifts[0]
                 out[index + 1] = (value & masks[1]) >> shifts[1]

@@ -1,0 +1,381 @@
+"""Runs the viewer for scripts/run, in one of three ways.
+
+    tour.py tour BIN SCRIPT          on a desktop: the viewer, driven by the
+                                     script; the window stays open afterwards
+    tour.py tour BIN SCRIPT --headless OUT isolated|shared
+                                     under an Xvfb of its own: a picture of
+                                     every "mark NAME" the client prints, saved
+                                     as OUT/NN-NAME.png, an animated GIF when
+                                     ImageMagick is there, and quit at the end;
+                                     "isolated" when run in a private network
+                                     namespace, "shared" in the host's
+    tour.py viewer BIN [--headless]  the viewer alone, for the user's client
+
+BIN is the folder holding the viewer, the client and the shaders; the viewer
+runs with it as its working directory. Progress lines start with "==>".
+Standard library only: it runs before anything else is installed for Python.
+"""
+
+import os
+import re
+import shutil
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import threading
+import time
+import zlib
+
+PORT = 55555
+WINDOW = (0, 0, 600, 360)  # the viewer's window stands at the screen's top-left
+SCREEN = "1024x768x24"
+WAITING = "Waiting for a client to connect..."
+
+
+def say(text):
+    print("==> " + text, flush=True)
+
+
+class Failure(Exception):
+    """A run that cannot go on; the message tells the user why."""
+
+
+def shown(path):
+    """`path` relative to the working directory when it lies below it."""
+    relative = os.path.relpath(path)
+    return path if relative.startswith("..") else relative
+
+
+# The port and the display ----------------------------------------------
+
+def port_taken():
+    """True when something already holds port 55555 here."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    # The viewer binds with SO_REUSEADDR too, so a closing connection of an
+    # earlier run does not count as taken.
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        probe.bind(("0.0.0.0", PORT))
+        return False
+    except OSError:
+        return True
+    finally:
+        probe.close()
+
+
+def start_xvfb():
+    """An Xvfb on a display number nobody uses; returns (process, ":N")."""
+    read_end, write_end = os.pipe()
+    server = subprocess.Popen(
+        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
+         "-nolisten", "tcp", "+extension", "GLX"],
+        pass_fds=(write_end,), stdin=subprocess.DEVNULL,
+        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write_end)
+    number = b""
+    with os.fdopen(read_end, "rb") as pipe:
+        while not number.endswith(b"\n"):
+            chunk = pipe.read(1)
+            if not chunk:
+                server.wait()
+                raise Failure("Xvfb did not start (exit status %s)" % server.returncode)
+            number += chunk
+    return server, ":" + number.decode().strip()
+
+
+# The viewer ------------------------------------------------------------
+
+class Viewer:
+    """The viewer process; its console is echoed, indented, as it comes."""
+
+    def __init__(self, bin_dir, env):
+        self.process = subprocess.Popen(
+            [os.path.join(bin_dir, "plasticarium")], cwd=bin_dir, env=env,
+            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.waiting = threading.Event()
+        self.reader = threading.Thread(target=self._echo, daemon=True)
+        self.reader.start()
+
+    def _echo(self):
+        for raw in self.process.stdout:
+            line = raw.decode(errors="replace").rstrip("\n")
+            print("    viewer: " + line, flush=True)
+            if line == WAITING:
+                self.waiting.set()
+        self.waiting.set()  # wakes a waiter when the viewer ended first
+
+    def wait_until_listening(self, timeout=30):
+        if not self.waiting.wait(timeout):
+            raise Failure("the viewer did not start listening within %d s" % timeout)
+        if self.process.poll() is not None:
+            self.reader.join(5)
+            raise Failure("the viewer ended before listening, with exit status %d"
+                          % self.process.returncode)
+
+    def wait(self, timeout=None):
+        status = self.process.wait(timeout)
+        self.reader.join(5)
+        return status
+
+
+def viewer_env(display):
+    env = dict(os.environ)
+    if display:
+        env["DISPLAY"] = display
+        # An Xvfb has no graphics card: Mesa's software renderer draws.
+        env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
+    return env
+
+
+def stop(process):
+    """Ends a child of ours, also when it is stopped; harmless when it has ended."""
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.send_signal(signal.SIGCONT)
+        process.wait(5)
+    except (subprocess.TimeoutExpired, ProcessLookupError):
+        process.kill()
+        process.wait()
+
+
+# Pictures --------------------------------------------------------------
+
+def xwd_to_rgb(raw, x, y, width, height):
+    """Crops an `xwd` dump of a 24-bit screen to RGB bytes, row by row."""
+    fields = struct.unpack(">25I", raw[:100])
+    header_size, _, pixmap_format, depth, screen_width, screen_height = fields[:6]
+    byte_order, bytes_per_line = fields[7], fields[12]
+    masks, colours = fields[14:17], fields[19]
+    if pixmap_format != 2 or depth != 24:
+        raise Failure("xwd gave no 24-bit ZPixmap (format %d, depth %d)" % (pixmap_format, depth))
+    # Some servers state 24 bits per pixel over rows of 32-bit pixels: the row
+    # length tells the true stride.
+    stride = 4 if bytes_per_line >= 4 * screen_width else 3
+    width, height = min(width, screen_width - x), min(height, screen_height - y)
+    offsets = []
+    for mask in masks:
+        shift = (mask & -mask).bit_length() - 1
+        if mask >> shift != 0xFF or shift % 8:
+            raise Failure("xwd gave an unexpected colour layout (mask %#x)" % mask)
+        offsets.append(shift // 8 if byte_order == 0 else stride - 1 - shift // 8)
+    start = header_size + 12 * colours
+    rgb = bytearray(width * height * 3)
+    for row in range(height):
+        begin = start + (y + row) * bytes_per_line + x * stride
+        line = raw[begin:begin + width * stride]
+        base = row * width * 3
+        for channel, offset in enumerate(offsets):
+            rgb[base + channel:base + 3 * width:3] = line[offset::stride]
+    return width, height, bytes(rgb)
+
+
+def png_bytes(width, height, rgb):
+    def chunk(kind, data):
+        body = kind + data
+        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
+    rows = b"".join(b"\x00" + rgb[r * width * 3:(r + 1) * width * 3] for r in range(height))
+    return (b"\x89PNG\r\n\x1a\n"
+            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
+            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
+
+
+def window_picture(display):
+    """The window's pixels as (width, height, rgb), read with xwd."""
+    raw = subprocess.run(["xwd", "-root", "-silent"], env=dict(os.environ, DISPLAY=display),
+                         capture_output=True, timeout=30, check=True).stdout
+    return xwd_to_rgb(raw, *WINDOW)
+
+
+def settled_picture(display, tries=10):
+    """A picture once two in a row agree: the last message has been drawn."""
+    picture = window_picture(display)
+    for _ in range(tries):
+        time.sleep(0.15)
+        again = window_picture(display)
+        if again == picture:
+            break
+        picture = again
+    return picture
+
+
+def clear_old_pictures(out_dir):
+    """Removes what an earlier tour left in `out_dir`, and nothing else."""
+    for name in os.listdir(out_dir):
+        if re.fullmatch(r"\d\d-.*\.png|tour\.gif", name):
+            os.remove(os.path.join(out_dir, name))
+
+
+def make_gif(paths, out_dir):
+    """out_dir/tour.gif from the pictures, when ImageMagick is installed."""
+    tool = shutil.which("magick") or shutil.which("convert")
+    if not tool or not paths:
+        say("no ImageMagick (convert): no animated GIF; install imagemagick for one")
+        return None
+    gif = os.path.join(out_dir, "tour.gif")
+    done = subprocess.run([tool, "-delay", "150", "-loop", "0"] + paths + [gif],
+                          capture_output=True, text=True)
+    if done.returncode != 0 or not os.path.exists(gif):
+        say("ImageMagick could not make the GIF: " + done.stderr.strip())
+        return None
+    return gif
+
+
+# The client ------------------------------------------------------------
+
+def run_client(bin_dir, script_text, on_mark):
+    """Runs the client over the script given on its standard input.
+
+    Replies are printed indented; at each "mark NAME" the client is stopped
+    while `on_mark(NAME)` runs, so the stage cannot move on under the camera.
+    Returns the client's exit status.
+    """
+    client = subprocess.Popen(
+        [os.path.join(bin_dir, "plasticarium-remote"), "-f", "-"],
+        stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
+    try:
+        client.stdin.write(script_text)
+        client.stdin.close()
+        for line in client.stdout:
+            line = line.rstrip("\n")
+            if line.startswith("mark "):
+                os.kill(client.pid, signal.SIGSTOP)
+                try:
+                    on_mark(line[len("mark "):])
+                finally:
+                    os.kill(client.pid, signal.SIGCONT)
+            else:
+                print("    reply " + line, flush=True)
+        return client.wait()
+    finally:
+        stop(client)
+
+
+def read_script(path):
+    with open(path) as source:
+        text = source.read()
+    return text if text.endswith("\n") else text + "\n"
+
+
+# The three ways --------------------------------------------------------
+
+def tour_on_desktop(bin_dir, script):
+    if port_taken():
+        raise Failure("port 55555 is taken: another viewer (or some other program) holds it; "
+                      "end that one first")
+    viewer = Viewer(bin_dir, viewer_env(None))
+    try:
+        viewer.wait_until_listening()
+        say("driving the viewer with " + shown(script))
+        status = run_client(bin_dir, read_script(script), lambda name: say("stage " + name))
+        if viewer.process.poll() is not None:
+            say("the viewer was closed during the tour (exit status %d)" % viewer.wait())
+            return viewer.process.returncode
+        if status != 0:
+            raise Failure("the client stopped with exit status %d (see above)" % status)
+        say("the tour is over; the window stays open: press Escape in it to quit")
+        return viewer.wait()
+    finally:
+        stop(viewer.process)
+
+
+def tour_headless(bin_dir, script, out_dir, isolated):
+    if isolated:
+        say("in a private network namespace: port 55555 is this run's alone")
+    elif port_taken():
+        raise Failure("port 55555 is taken, and this machine gives no private network "
+                      "namespace to run in: end the program that holds it (another viewer?) "
+                      "and run again")
+    os.makedirs(out_dir, exist_ok=True)
+    clear_old_pictures(out_dir)
+    server, display = start_xvfb()
+    viewer = None
+    try:
+        say("no display: the viewer runs under Xvfb on %s" % display)
+        viewer = Viewer(bin_dir, viewer_env(display))
+        viewer.wait_until_listening()
+        paths = []
+
+        def take(name):
+            path = os.path.join(out_dir, "%02d-%s.png" % (len(paths) + 1,
+                                                         re.sub(r"[^A-Za-z0-9._-]", "-", name)))
+            width, height, rgb = settled_picture(display)
+            with open(path, "wb") as out:
+                out.write(png_bytes(width, height, rgb))
+            paths.append(path)
+            blank = " (blank: nothing drawn?)" if rgb.count(0) == len(rgb) else ""
+            say("stage %s: %s%s" % (name, shown(path), blank))
+
+        say("driving the viewer with %s, a picture at each stage" % shown(script))
+        # The tour leaves the viewer running; here nobody could press Escape.
+        status = run_client(bin_dir, read_script(script) + "quit\n", take)
+        if status != 0:
+            raise Failure("the client stopped with exit status %d (see above)" % status)
+        try:
+            viewer_status = viewer.wait(30)
+        except subprocess.TimeoutExpired:
+            raise Failure("the viewer did not quit at the end of the tour")
+        if viewer_status != 0:
+            raise Failure("the viewer ended with exit status %d" % viewer_status)
+        gif = make_gif(paths, out_dir)
+        say("%d pictures of the tour are in %s/" % (len(paths), shown(out_dir)))
+        if gif:
+            say("the animation is %s" % shown(gif))
+        return 0
+    finally:
+        if viewer:
+            stop(viewer.process)
+        stop(server)
+
+
+def viewer_alone(bin_dir, headless):
+    if port_taken():
+        raise Failure("port 55555 is taken: another viewer (or some other program) holds it; "
+                      "end that one first")
+    server, display = start_xvfb() if headless else (None, None)
+    viewer = None
+    try:
+        if headless:
+            say("no display: the viewer runs under Xvfb on DISPLAY=%s" % display)
+            say("  look at it with: DISPLAY=%s xwd -root -silent | convert xwd:- view.png"
+                % display)
+        viewer = Viewer(bin_dir, viewer_env(display))
+        viewer.wait_until_listening()
+        remote = shown(os.path.join(bin_dir, "plasticarium-remote"))
+        say("the viewer waits for its one client on port 55555; connect, for example, with")
+        say("  %s 'mode surface' 'select 5 z' 'value 520' 'select 5 z'" % remote)
+        say("  (prints 499, then 519), or with raw bytes:")
+        say("  printf '0300' | nc 127.0.0.1 55555")
+        say("it serves that one client for its whole run; the client's quit command "
+            "ends it%s" % ("" if headless else ", and so does Escape in its window"))
+        return viewer.wait()
+    finally:
+        if viewer:
+            stop(viewer.process)
+        stop(server)
+
+
+def main(argv):
+    # A terminated run still stops its Xvfb and viewer on the way out.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
+    try:
+        if len(argv) == 4 and argv[1] == "tour":
+            return tour_on_desktop(argv[2], argv[3])
+        if len(argv) == 7 and argv[1] == "tour" and argv[4] == "--headless":
+            return tour_headless(argv[2], argv[3], argv[5], argv[6] == "isolated")
+        if len(argv) in (3, 4) and argv[1] == "viewer":
+            return viewer_alone(argv[2], argv[3:] == ["--headless"])
+        print(__doc__, file=sys.stderr)
+        return 2
+    except Failure as failure:
+        print("scripts/run: " + str(failure), file=sys.stderr, flush=True)
+        return 1
+    except KeyboardInterrupt:
+        return 130
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv))

@@ -264,7 +264,8 @@ class DeformationTest(unittest.TestCase):
 
                 # Each mode draws with its own program: no two look alike.
                 with self.subTest(model=model, mode="all"):
-                    self.assertEqual(len(deformed), 4)
+                    self.assertEqual(sorted(deformed), ["bend", "ffd", "taper", "twist"],
+                                     "a mode failed above")
                     kinds = sorted(deformed)
                     for i, first in enumerate(kinds):
                         for second in kinds[i + 1:]:

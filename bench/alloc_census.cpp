@@ -41,6 +41,21 @@ constexpr size_t CallerSlots = 1 << 14;
 std::atomic<uintptr_t> callerAddress[CallerSlots];
 std::atomic<long> callerCount[CallerSlots];
 std::atomic<long> callersLost;
+std::atomic<long> callersSeen;
+
+// Object file and symbol of each call site, looked up at a buffer swap
+// (outside any allocation) while the library that holds it is still loaded:
+// Mesa unloads its driver before the list is written at exit.
+constexpr size_t NameLength = 96;
+struct CallerName {
+    bool resolved;
+    bool fromProgram;
+    unsigned long offset;
+    char object[NameLength];
+    char symbol[NameLength];
+};
+CallerName callerName[CallerSlots];
+long callersResolved = 0;
 
 std::atomic<long> viewerSinceSwap;
 std::atomic<long> otherSinceSwap;
@@ -80,6 +95,7 @@ void noteCaller(uintptr_t address)
             uintptr_t empty = 0;
             if (callerAddress[slot].compare_exchange_strong(empty, address)) {
                 held = address;
+                callersSeen.fetch_add(1, std::memory_order_relaxed);
             } else {
                 held = empty;
             }
@@ -103,11 +119,51 @@ void count(void* caller)
     noteCaller(address);
 }
 
+void copyName(char* target, const char* source)
+{
+    size_t i = 0;
+    for (; source != nullptr && source[i] != '\0' && i + 1 < NameLength; ++i) {
+        target[i] = source[i];
+    }
+    target[i] = '\0';
+}
+
+void resolveCallers()
+{
+    const long seen = callersSeen.load();
+    if (seen == callersResolved) {
+        return;
+    }
+    callersResolved = seen;
+    for (size_t slot = 0; slot < CallerSlots; ++slot) {
+        const uintptr_t address = callerAddress[slot].load();
+        CallerName& name = callerName[slot];
+        if (address == 0 || name.resolved) {
+            continue;
+        }
+        Dl_info info{};
+        const bool known = dladdr(reinterpret_cast<void*>(address), &info) != 0;
+        const char* object = known && info.dli_fname && info.dli_fname[0] ? info.dli_fname : "?";
+        const char* slash = object;
+        for (const char* c = object; *c != '\0'; ++c) {
+            if (*c == '/') {
+                slash = c + 1;
+            }
+        }
+        copyName(name.object, slash);
+        copyName(name.symbol, known && info.dli_sname ? info.dli_sname : "?");
+        name.offset = static_cast<unsigned long>(address - (known ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0));
+        name.fromProgram = fromProgram(address);
+        name.resolved = true;
+    }
+}
+
 void bookPass()
 {
     if (record == nullptr) {
         return;
     }
+    resolveCallers();
     const long own = viewerSinceSwap.exchange(0);
     const long other = otherSinceSwap.exchange(0);
     int phase = record->phase.load();
@@ -160,31 +216,27 @@ void writeText(int fd, const char* text, int length)
 }
 
 // One line per call site: count, object file, offset in it, nearest
-// exported symbol.
+// exported symbol, 1 when it lies in the program.
 __attribute__((destructor)) void writeCallers()
 {
     const char* path = std::getenv(CensusCallersVariable);
     if (path == nullptr) {
         return;
     }
+    resolveCallers();
     const int fd = open(path, O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0) {
         return;
     }
-    char line[1024];
+    char line[512];
     for (size_t slot = 0; slot < CallerSlots; ++slot) {
-        const uintptr_t address = callerAddress[slot].load();
-        if (address == 0) {
+        const CallerName& name = callerName[slot];
+        if (!name.resolved) {
             continue;
         }
-        Dl_info info{};
-        const bool known = dladdr(reinterpret_cast<void*>(address), &info) != 0;
-        const uintptr_t base = known ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0;
-        const int length = std::snprintf(
-            line, sizeof line, "%ld\t%s\t%lx\t%s\t%d\n", callerCount[slot].load(),
-            known && info.dli_fname && info.dli_fname[0] ? info.dli_fname : "?",
-            static_cast<unsigned long>(address - base),
-            known && info.dli_sname ? info.dli_sname : "?", fromProgram(address) ? 1 : 0);
+        const int length = std::snprintf(line, sizeof line, "%ld\t%s\t%lx\t%s\t%d\n",
+                                         callerCount[slot].load(), name.object, name.offset,
+                                         name.symbol, name.fromProgram ? 1 : 0);
         if (length > 0) {
             writeText(fd, line, length < static_cast<int>(sizeof line) ? length : static_cast<int>(sizeof line) - 1);
         }

@@ -31,13 +31,6 @@ struct CensusFiles {
 };
 CensusFiles census;
 
-// Long enough for the swap after the last message to book it in the phase
-// it belongs to, whatever the frame time.
-void letPassesBook()
-{
-    std::this_thread::sleep_for(std::chrono::milliseconds(150));
-}
-
 long passesIn(int phase) { return census.shared->phases[phase].passes.load(); }
 
 void waitForPasses(int phase, long passes, double timeout)
@@ -76,9 +69,10 @@ CensusResult measureCase(const BenchCase& which, int phase, const CensusSettings
     if (which.method == TimedByBracket) {
         // The census looks at the mode itself, which never replies.
         sendMessages("0" + std::to_string(which.mode) + "00");
-        waitForPasses(0, passesIn(0) + 4, settings.replyTimeout);
     }
-    letPassesBook();
+    // A message's allocations are booked at the swap after the poll that
+    // took it: two more passes and the set-up is booked between cases.
+    waitForPasses(0, passesIn(0) + 3, settings.replyTimeout);
     census.shared->phase.store(phase);
 
     waitForPasses(phase, settings.idlePasses, settings.replyTimeout);
@@ -100,7 +94,6 @@ CensusResult measureCase(const BenchCase& which, int phase, const CensusSettings
     const long beforeValues = passesIn(phase);
     sendMessages(repeated("6499", settings.messages));
     waitForPasses(phase, beforeValues + outstanding + 3, settings.replyTimeout + settings.messages);
-    letPassesBook();
     census.shared->phase.store(0);
 
     const CensusPhase& book = census.shared->phases[phase];
@@ -261,4 +254,15 @@ void removeCensusFiles()
         unlink(census.record.c_str());
         unlink(census.callers.c_str());
     }
+}
+
+bool censusAsExpected(const std::vector<CensusResult>& results)
+{
+    for (const CensusResult& result : results) {
+        if (result.ownAllocations != result.expectedOwnAllocations ||
+            result.idlePassesWithOwnAllocation != 0) {
+            return false;
+        }
+    }
+    return !results.empty();
 }

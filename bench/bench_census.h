@@ -40,3 +40,6 @@ std::vector<CensusResult> runCensus(const std::vector<BenchCase>& cases, const C
 // viewerPath). One text block.
 std::string censusCallSites(const std::string& viewerPath);
 void removeCensusFiles();
+// True when every case made exactly the expected own allocations and none
+// in an idle pass.
+bool censusAsExpected(const std::vector<CensusResult>& results);

@@ -27,6 +27,9 @@ const char* const Usage =
     "  --case NAME --frames N\n"
     "                       only bring the viewer to NAME (for example ffd/torus-solid)\n"
     "                       and answer N queries, then quit: a fixed workload to profile\n"
+    "  --warmup N           with --case: passes drawn before the measured ones (30)\n"
+    "  --on-settled \"CMD\"   with --case: run CMD (%p: the viewer's pid) after the warm-up\n"
+    "  --on-done \"CMD\"      with --case: run CMD after the measured passes\n"
     "  --wrap \"CMD ...\"     start the viewer under CMD (for example valgrind)\n"
     "  --env NAME=VALUE     extra environment for the viewer (repeatable)\n"
     "  --start-timeout S    seconds to wait for the viewer to listen (60)\n"
@@ -63,7 +66,9 @@ std::string besideThisProgram(const char* name)
     return path.substr(0, path.rfind('/') + 1) + name;
 }
 
-std::vector<std::string> words(const std::string& text)
+}  // namespace
+
+std::vector<std::string> splitWords(const std::string& text)
 {
     std::istringstream in(text);
     std::vector<std::string> list;
@@ -74,7 +79,6 @@ std::vector<std::string> words(const std::string& text)
     return list;
 }
 
-}  // namespace
 
 BenchOptions parseBenchOptions(int argc, char** argv)
 {
@@ -127,8 +131,14 @@ BenchOptions parseBenchOptions(int argc, char** argv)
             options.driveCase = value();
         } else if (option == "--frames") {
             options.driveFrames = positiveNumber(option, value());
+        } else if (option == "--warmup") {
+            options.warmupFrames = positiveNumber(option, value());
+        } else if (option == "--on-settled") {
+            options.onSettled = value();
+        } else if (option == "--on-done") {
+            options.onDone = value();
         } else if (option == "--wrap") {
-            options.wrapper = words(value());
+            options.wrapper = splitWords(value());
         } else if (option == "--env") {
             const std::string entry = value();
             const size_t equals = entry.find('=');

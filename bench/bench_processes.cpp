@@ -247,6 +247,8 @@ bool viewerRunning()
     return true;
 }
 
+int viewerPid() { return children.viewer; }
+
 int stopViewer(double seconds)
 {
     int result = -1;

@@ -31,6 +31,8 @@ void startViewer(const ViewerLaunch& launch);
 bool waitForViewerText(const char* needle, double seconds);
 std::string viewerConsole();
 bool viewerRunning();
+// The viewer's process id (the wrapper's, when it runs under one), or -1.
+int viewerPid();
 // Waits for the viewer to end, killing it after seconds; its exit status, or
 // -1 when it had to be killed.
 int stopViewer(double seconds);

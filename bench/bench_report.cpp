@@ -28,6 +28,11 @@ std::string format(const char* pattern, double value)
     return text;
 }
 
+std::string rangeText(const std::vector<double>& values)
+{
+    return format("%.2f", smallestOf(values)) + "–" + format("%.2f", largestOf(values));
+}
+
 std::string spreadText(const std::vector<double>& values)
 {
     if (values.empty()) {
@@ -109,7 +114,7 @@ std::vector<TargetRow> targetRows(const std::vector<CaseResult>& results)
             rows.push_back({std::string(label) + " / taper, " + modelLabel(ffd->which),
                             format("%.2f", medianOf(ffd->frameMs)) + " ms against " +
                                 format("%.2f", medianOf(taper->frameMs)) + " ms",
-                            ratio, spreadText(ratios), ratio <= FfdTarget});
+                            ratio, rangeText(ratios), ratio <= FfdTarget});
         }
     }
     for (const CaseResult* result : orderedRows(results)) {
@@ -196,7 +201,7 @@ void printTimings(const std::vector<CaseResult>& results, const MachineFacts& fa
     }
     std::printf("\nTargets (ratios of figures from the same rounds):\n");
     for (const TargetRow& row : targetRows(results)) {
-        std::printf("  %-44s %5.2f  (%s; %s)  <= 1.5 %s\n", row.what.c_str(), row.ratio,
+        std::printf("  %-48s %5.2f (%s; %s)  <= 1.5 %s\n", row.what.c_str(), row.ratio,
                     row.spread.c_str(), row.detail.c_str(), verdict(row.holds).c_str());
     }
     for (int model = 0; model < BenchModelCount; ++model) {

@@ -18,6 +18,8 @@
 namespace {
 
 constexpr unsigned short ControlPort = 55555;
+// Exit status of a census that found allocations beyond the message buffers.
+constexpr int CensusMismatchStatus = 3;
 
 std::string chooseDisplay(const BenchOptions& options)
 {
@@ -65,6 +67,44 @@ void quitViewer(const BenchOptions& options)
     }
 }
 
+// Runs a hook command of the profile workload, with %p the viewer's pid.
+void runHook(const std::string& command)
+{
+    if (command.empty()) {
+        return;
+    }
+    std::vector<std::string> argv = splitWords(command);
+    for (std::string& word : argv) {
+        const size_t at = word.find("%p");
+        if (at != std::string::npos) {
+            word.replace(at, 2, std::to_string(viewerPid()));
+        }
+    }
+    int status = -1;
+    runCommand(argv, {}, &status);
+    if (status != 0) {
+        benchFail("the command " + command + " failed");
+    }
+}
+
+// Passes of the case: a burst of queries, or for twist a bracket of
+// set-value messages closed by a switch to taper and one query.
+void drivePasses(const BenchCase& which, int passes, double timeout)
+{
+    passes += passes % 2;
+    if (which.method == TimedByBracket) {
+        std::string bytes = "0" + std::to_string(which.mode) + "00";
+        for (int i = 0; i < passes; ++i) {
+            bytes += "6500";
+        }
+        sendMessages(bytes + "0000S000");
+        receiveReplies(1, nullptr, nullptr, timeout + passes * 10.0);
+    } else {
+        std::vector<double> arrivals;
+        queryBurst(which, passes, &arrivals, timeout + passes * 10.0);
+    }
+}
+
 void driveOneCase(const BenchOptions& options)
 {
     for (const BenchCase& which : allBenchCases()) {
@@ -74,17 +114,15 @@ void driveOneCase(const BenchOptions& options)
         const double timeout = options.settings.replyTimeout * 10.0;
         showProgress("profile workload: " + caseName(which));
         settleInto(which, timeout);
+        // The first passes of a state compile its shader variants; they are
+        // not what a frame costs.
+        drivePasses(which, options.warmupFrames, timeout);
         if (which.method == TimedByBracket) {
-            std::string bytes = "0" + std::to_string(which.mode) + "00";
-            for (int i = 0; i < options.driveFrames; ++i) {
-                bytes += "6500";
-            }
-            sendMessages(bytes + "0000S000");
-            receiveReplies(1, nullptr, nullptr, timeout + options.driveFrames * 10.0);
-        } else {
-            std::vector<double> arrivals;
-            queryBurst(which, options.driveFrames, &arrivals, timeout + options.driveFrames * 10.0);
+            settleInto(which, timeout);
         }
+        runHook(options.onSettled);
+        drivePasses(which, options.driveFrames, timeout);
+        runHook(options.onDone);
         endProgress();
         std::printf("drove %d passes of %s\n", options.driveFrames, options.driveCase.c_str());
         return;
@@ -101,6 +139,7 @@ void driveOneCase(const BenchOptions& options)
 int main(int argc, char** argv)
 {
     const BenchOptions options = parseBenchOptions(argc, argv);
+    int status = 0;
     if (!options.callgrindFile.empty()) {
         return summarizeCallgrind(options.callgrindFile, "plasticarium") ? 0 : 1;
     }
@@ -124,6 +163,10 @@ int main(int argc, char** argv)
         printCensus(results);
         std::printf("\n%s", censusCallSites(options.viewer).c_str());
         removeCensusFiles();
+        if (!censusAsExpected(results)) {
+            std::printf("\nThe viewer's own code allocated where it should not (rows marked above).\n");
+            status = CensusMismatchStatus;
+        }
     } else {
         MachineFacts facts = gatherMachineFacts(display);
         facts.isolated = inPrivateNetwork();
@@ -136,5 +179,5 @@ int main(int argc, char** argv)
         }
     }
     stopXvfb();
-    return 0;
+    return status;
 }

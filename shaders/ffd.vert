@@ -29,31 +29,13 @@ void bernstein(float t, out vec4 w, out vec4 dw)
     dw = vec4(-3.0 * uu, 3.0 * u * (u - 2.0 * t), 3.0 * t * (2.0 * u - t), 3.0 * tt);
 }
 
-// One row of four points along x: its value and its s derivative.
-void contractRow(int first, vec4 ws, vec4 dws, out vec3 value, out vec3 ds)
-{
-    vec3 c0 = CLpoints[first];
-    vec3 c1 = CLpoints[first + 1];
-    vec3 c2 = CLpoints[first + 2];
-    vec3 c3 = CLpoints[first + 3];
-    value = ws.x * c0 + ws.y * c1 + ws.z * c2 + ws.w * c3;
-    ds = dws.x * c0 + dws.y * c1 + dws.z * c2 + dws.w * c3;
-}
-
-// One layer of sixteen points at fixed z: its value and its s and t
-// derivatives.
-void contractLayer(int first, vec4 ws, vec4 dws, vec4 wt, vec4 dwt,
-                   out vec3 value, out vec3 ds, out vec3 dt)
-{
-    vec3 r0, r1, r2, r3, s0, s1, s2, s3;
-    contractRow(first, ws, dws, r0, s0);
-    contractRow(first + 4, ws, dws, r1, s1);
-    contractRow(first + 8, ws, dws, r2, s2);
-    contractRow(first + 12, ws, dws, r3, s3);
-    value = wt.x * r0 + wt.y * r1 + wt.z * r2 + wt.w * r3;
-    ds = wt.x * s0 + wt.y * s1 + wt.z * s2 + wt.w * s3;
-    dt = dwt.x * r0 + dwt.y * r1 + dwt.z * r2 + dwt.w * r3;
-}
+// A weighted sum of four terms, and the weighted sum of the four points of
+// the lattice row along x that starts at element F. F is always a constant
+// expression, so every CLpoints element is read at a fixed index (Mesa's
+// llvmpipe runs the shader a good deal faster that way than through a
+// helper function taking the index as a parameter).
+#define SUM4(W, A, B, C, D) ((W).x * (A) + (W).y * (B) + (W).z * (C) + (W).w * (D))
+#define ROW(W, F) SUM4(W, CLpoints[F], CLpoints[(F) + 1], CLpoints[(F) + 2], CLpoints[(F) + 3])
 
 void main()
 {
@@ -66,17 +48,39 @@ void main()
     bernstein(stu.y, wt, dwt);
     bernstein(stu.z, wu, dwu);
 
-    vec3 l0, l1, l2, l3, s0, s1, s2, s3, t0, t1, t2, t3;
-    contractLayer(0, ws, dws, wt, dwt, l0, s0, t0);
-    contractLayer(16, ws, dws, wt, dwt, l1, s1, t1);
-    contractLayer(32, ws, dws, wt, dwt, l2, s2, t2);
-    contractLayer(48, ws, dws, wt, dwt, l3, s3, t3);
+    // Layer k of sixteen points at fixed z (the first digit in the names):
+    // its rows along x, r (value) and e (s derivative), then along y the
+    // layer's value l and its s and t derivatives.
+    vec3 r00 = ROW(ws, 0), r01 = ROW(ws, 4), r02 = ROW(ws, 8), r03 = ROW(ws, 12);
+    vec3 e00 = ROW(dws, 0), e01 = ROW(dws, 4), e02 = ROW(dws, 8), e03 = ROW(dws, 12);
+    vec3 l0 = SUM4(wt, r00, r01, r02, r03);
+    vec3 s0 = SUM4(wt, e00, e01, e02, e03);
+    vec3 t0 = SUM4(dwt, r00, r01, r02, r03);
 
-    vec3 q = wu.x * l0 + wu.y * l1 + wu.z * l2 + wu.w * l3;
-    // Columns of the Jacobian with respect to model x, y and z.
-    vec3 jx = (wu.x * s0 + wu.y * s1 + wu.z * s2 + wu.w * s3) / CoordRange.x;
-    vec3 jy = (wu.x * t0 + wu.y * t1 + wu.z * t2 + wu.w * t3) / CoordRange.y;
-    vec3 jz = (dwu.x * l0 + dwu.y * l1 + dwu.z * l2 + dwu.w * l3) / CoordRange.z;
+    vec3 r10 = ROW(ws, 16), r11 = ROW(ws, 20), r12 = ROW(ws, 24), r13 = ROW(ws, 28);
+    vec3 e10 = ROW(dws, 16), e11 = ROW(dws, 20), e12 = ROW(dws, 24), e13 = ROW(dws, 28);
+    vec3 l1 = SUM4(wt, r10, r11, r12, r13);
+    vec3 s1 = SUM4(wt, e10, e11, e12, e13);
+    vec3 t1 = SUM4(dwt, r10, r11, r12, r13);
+
+    vec3 r20 = ROW(ws, 32), r21 = ROW(ws, 36), r22 = ROW(ws, 40), r23 = ROW(ws, 44);
+    vec3 e20 = ROW(dws, 32), e21 = ROW(dws, 36), e22 = ROW(dws, 40), e23 = ROW(dws, 44);
+    vec3 l2 = SUM4(wt, r20, r21, r22, r23);
+    vec3 s2 = SUM4(wt, e20, e21, e22, e23);
+    vec3 t2 = SUM4(dwt, r20, r21, r22, r23);
+
+    vec3 r30 = ROW(ws, 48), r31 = ROW(ws, 52), r32 = ROW(ws, 56), r33 = ROW(ws, 60);
+    vec3 e30 = ROW(dws, 48), e31 = ROW(dws, 52), e32 = ROW(dws, 56), e33 = ROW(dws, 60);
+    vec3 l3 = SUM4(wt, r30, r31, r32, r33);
+    vec3 s3 = SUM4(wt, e30, e31, e32, e33);
+    vec3 t3 = SUM4(dwt, r30, r31, r32, r33);
+
+    // Along z: the position and the columns of the Jacobian with respect to
+    // model x, y and z.
+    vec3 q = SUM4(wu, l0, l1, l2, l3);
+    vec3 jx = SUM4(wu, s0, s1, s2, s3) / CoordRange.x;
+    vec3 jy = SUM4(wu, t0, t1, t2, t3) / CoordRange.y;
+    vec3 jz = SUM4(dwu, l0, l1, l2, l3) / CoordRange.z;
 
     // The cofactor matrix of [jx jy jz] has the columns jy x jz, jz x jx and
     // jx x jy; it maps normals as the inverse transpose does, times the

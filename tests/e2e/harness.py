@@ -62,19 +62,18 @@ class Display:
     """An Xvfb server on a free display number, optionally with openbox."""
 
     def __init__(self, window_manager=False, screen=SCREEN):
-        read_end, write_end = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-             "-nolisten", "tcp", "+extension", "GLX"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    raise RuntimeError("Xvfb did not start")
-                number += chunk
+        # Under heavy load a server now and then dies while it picks its
+        # display number: try again a few times before giving up.
+        for attempt in range(3):
+            number = self._start_server(screen)
+            if number:
+                break
+            self.server.wait()
+            time.sleep(0.5 * (attempt + 1))
+        else:
+            self.server_log.seek(0)
+            raise RuntimeError("Xvfb did not start: %s"
+                               % self.server_log.read().decode(errors="replace")[-2000:])
         self.name = ":" + number.decode().strip()
         self.env = dict(os.environ, DISPLAY=self.name)
         self.window_manager = None
@@ -83,8 +82,26 @@ class Display:
                 ["openbox", "--sm-disable"], env=self.env,
                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(
-                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 10,
+                ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 30,
                 "openbox did not take the display")
+
+    def _start_server(self, screen):
+        """Starts Xvfb; its display number, or b"" when it did not come up."""
+        read_end, write_end = os.pipe()
+        self.server_log = tempfile.TemporaryFile()
+        self.server = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+             "-nolisten", "tcp", "+extension", "GLX"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.server_log)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    return b""
+                number += chunk
+        return number
 
     def run(self, argv, check=False):
         """Runs an X client (xprop, xwininfo, xdotool ...) on this display."""
@@ -98,7 +115,7 @@ class Display:
         """The pixels of a region of the screen, read with xwd."""
         raw = subprocess.run(["xwd", "-root", "-silent"], env=self.env,
                              capture_output=True, timeout=30, check=True).stdout
-        return Image.from_xwd(raw).crop(x, y, width, height)
+        return Image.from_xwd(raw, x, y, width, height)
 
     def close(self):
         for process in (self.window_manager, self.server):
@@ -343,30 +360,41 @@ class Image:
         self.pixels = pixels  # bytes, 3 per pixel, row by row
 
     @staticmethod
-    def from_xwd(raw):
+    def from_xwd(raw, x=0, y=0, width=None, height=None):
+        """A region of an xwd screen dump (the whole screen by default).
+
+        Xvfb with GLX dumps 24 bits per pixel in 3 bytes, rows padded to their
+        own pitch; the pixel step comes from bits-per-pixel and the row from
+        bytes-per-line, so that layout and the plain 32-bit one both read.
+        """
         fields = struct.unpack(">25I", raw[:100])
-        header_size, _, pixmap_format, depth, width, height = fields[:6]
-        byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-        masks = fields[14:17]
-        colours = fields[19]
-        if pixmap_format != 2 or depth != 24 or bits_per_pixel not in (24, 32):
-            raise ValueError("expected a 24-bit ZPixmap screen dump")
+        header_size, pixmap_format, depth = fields[0], fields[2], fields[3]
+        screen_width, screen_height = fields[4], fields[5]
+        byte_order, bits_per_pixel, line_bytes = fields[7], fields[11], fields[12]
+        masks, colours = fields[14:17], fields[19]
+        width = screen_width - x if width is None else width
+        height = screen_height - y if height is None else height
+        step = bits_per_pixel // 8
+        if (pixmap_format != 2 or depth != 24 or step not in (3, 4)
+                or x + width > screen_width or y + height > screen_height):
+            raise ValueError("unexpected screen dump: %r" % (fields,))
+        offsets = []
+        for mask in masks:
+            shift = (mask & -mask).bit_length() - 1
+            if mask >> shift != 0xFF or shift % 8:
+                raise ValueError("unexpected colour mask %#x" % mask)
+            byte = shift // 8
+            offsets.append(byte if byte_order == 0 else step - 1 - byte)
         start = header_size + 12 * colours
-        # Pixels of 24 bits are packed in 3 bytes; rows keep their own pitch.
-        stride = bits_per_pixel // 8
-        shifts = [(mask & -mask).bit_length() - 1 for mask in masks]
-        out = bytearray(width * height * 3)
-        for row in range(height):
-            line = raw[start + row * bytes_per_line:start + (row + 1) * bytes_per_line]
-            base = row * width * 3
-            for column in range(width):
-                chunk = line[stride * column:stride * column + stride]
-                value = int.from_bytes(chunk, "little" if byte_order == 0 else "big")
-                index = base + 3 * column
-                out[index] = (value & masks[0]) >> shifts[0]
-                out[index + 1] = (value & masks[1]) >> shifts[1]
-                out[index + 2] = (value & masks[2]) >> shifts[2]
-        return Image(width, height, bytes(out))
+        rows = []
+        for row in range(y, y + height):
+            begin = start + row * line_bytes + step * x
+            line = raw[begin:begin + step * width]
+            out = bytearray(3 * width)
+            for channel in range(3):
+                out[channel::3] = line[offsets[channel]::step]
+            rows.append(bytes(out))
+        return Image(width, height, b"".join(rows))
 
     def crop(self, x, y, width, height):
         rows = []

@@ -10,8 +10,6 @@ picture it expects, and fails when it never comes.
 """
 
 import math
-import struct
-import subprocess
 import time
 import unittest
 
@@ -32,37 +30,8 @@ SAME = 40
 # Pictures ------------------------------------------------------------------
 
 def picture(session):
-    """The window's 600 x 360 pixels, read from an xwd dump of the root.
-
-    Xvfb with GLX dumps 24 bits per pixel in lines padded to 32-bit pixels;
-    the pixel step is taken from bits-per-pixel and the line from
-    bytes-per-line, so both that and the plain 32-bit layout read right.
-    """
-    raw = subprocess.run(["xwd", "-root", "-silent"], env=session.display.env,
-                         capture_output=True, timeout=30, check=True).stdout
-    fields = struct.unpack(">25I", raw[:100])
-    header_size, pixmap_format, depth, screen_width = fields[0], fields[2], fields[3], fields[4]
-    byte_order, bits_per_pixel, line_bytes = fields[7], fields[11], fields[12]
-    masks, colours = fields[14:17], fields[19]
-    step = bits_per_pixel // 8
-    if pixmap_format != 2 or depth != 24 or step not in (3, 4) or screen_width < WIDTH:
-        raise ValueError("unexpected screen dump: %r" % (fields,))
-    offsets = []
-    for mask in masks:
-        shift = (mask & -mask).bit_length() - 1
-        if mask >> shift != 0xFF or shift % 8:
-            raise ValueError("unexpected colour mask %#x" % mask)
-        byte = shift // 8
-        offsets.append(byte if byte_order == 0 else step - 1 - byte)
-    start = header_size + 12 * colours
-    rows = []
-    for row in range(HEIGHT):
-        line = raw[start + row * line_bytes:start + row * line_bytes + step * WIDTH]
-        out = bytearray(3 * WIDTH)
-        for channel in range(3):
-            out[channel::3] = line[offsets[channel]::step]
-        rows.append(bytes(out))
-    return harness.Image(WIDTH, HEIGHT, b"".join(rows))
+    """The window's 600 x 360 pixels."""
+    return session.screenshot()
 
 
 def positions(image, predicate):

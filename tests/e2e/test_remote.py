@@ -1,0 +1,233 @@
+"""plasticarium-remote against the real viewer, and scripts/run's guided tour
+under Xvfb with no display set.
+
+The viewer runs on an Xvfb display of its own (the harness's Session); the
+client is the real plasticarium-remote, run as a subprocess in the same
+private network namespace.
+"""
+
+import os
+import re
+import shutil
+import struct
+import subprocess
+import unittest
+import zlib
+
+import harness
+
+REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
+SOURCE = os.environ.get("PLASTICARIUM_SOURCE", "")
+WAITING = "Waiting for a client to connect..."
+CONNECTED = "Client Connected!"
+
+
+def run_remote(args, timeout=120):
+    """Runs the client to its end; returns the CompletedProcess (text)."""
+    return subprocess.run([REMOTE, "--connect-timeout", "20"] + args,
+                          capture_output=True, text=True, timeout=timeout)
+
+
+def either(code):
+    """A value set with `code` reads back as the code or one below it."""
+    return {"%03d" % code, "%03d" % (code - 1)}
+
+
+def exactly(code):
+    return {"%03d" % code}
+
+
+@unittest.skipUnless(REMOTE, "plasticarium-remote is not built")
+class ClientAgainstViewer(unittest.TestCase):
+
+    # Each script ends with quit: the viewer serves one client per run.
+    EXCHANGES = [
+        ("the typical exchange: point 5 of the patch raised by 0.21",
+         ["mode surface", "select 5 z", "value 520", "select 5 z"],
+         [exactly(499), exactly(519)]),
+        ("taper queries alternate centre, amount, centre",
+         ["mode taper", "query", "query", "query"],
+         [exactly(499), exactly(0), exactly(499)]),
+        ("taper amount and centre each keep their own value",
+         ["mode taper", "value 600", "query", "value 800", "query", "query"],
+         [exactly(499), either(600), either(800)]),
+        ("bend rate and centre each keep their own value",
+         ["mode bend", "value 250", "query", "value 100", "query", "query"],
+         [exactly(499), either(250), either(100)]),
+        ("two lattice points moved, then both read back",
+         ["mode ffd", "select 63 z", "value 800", "select 0 x", "value 300",
+          "select 63 z", "select 0 x"],
+         [exactly(499), exactly(499), either(800), either(300)]),
+        ("a sweep leaves the point at its last code",
+         ["mode surface", "select 10 y", "sweep value 499 700 50 10", "select 10 y"],
+         [exactly(499), either(700)]),
+        ("setting the surface mode again puts the net back to rest",
+         ["mode surface", "select 5 z", "value 900", "mode surface", "select 5 z"],
+         [exactly(499), exactly(499)]),
+    ]
+
+    def test_scripts_set_values_and_read_them_back(self):
+        for name, commands, expected in self.EXCHANGES:
+            with self.subTest(name), harness.Session() as session:
+                session.wait_for_text(WAITING)
+                done = run_remote(commands + ["quit"])
+                self.assertEqual(done.returncode, 0, done.stderr)
+                replies = done.stdout.split()
+                self.assertEqual(len(replies), len(expected), done.stdout)
+                for reply, allowed in zip(replies, expected):
+                    self.assertIn(reply, allowed, done.stdout)
+                self.assertEqual(session.wait_exit(), 0, session.text())
+                self.assertIn(CONNECTED, session.text())
+
+    # (arguments, or the lines of a file; the line the client must name)
+    BAD_SCRIPTS = [
+        (["mode surface", "select 16 z"], "line 2: select 16 z"),
+        (["mode ffd", "select 5 y", "select 64 x"], "line 3: select 64 x"),
+        (["mode taper", "value 1000"], "line 2: value 1000"),
+        (["mode twist", "query"], "line 2: query"),
+        (["mode surface", "frobnicate", "select 5 z"], "line 2: frobnicate"),
+        (["sweep value 0 1000 10 10"], "line 1: sweep value 0 1000 10 10"),
+        (["mode 7"], "line 1: mode 7"),
+    ]
+
+    def test_bad_scripts_are_refused_before_connecting(self):
+        scratch = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, scratch)
+        script = os.path.join(scratch, "bad.txt")
+        with open(script, "w") as out:
+            # Comments and blank lines count as lines of the file.
+            out.write("# raise one point\nmode surface\n\nselect 5 y\nvalue 1200\nquit\n")
+        refusals = [(args, line) for args, line in self.BAD_SCRIPTS]
+        refusals.append((["-f", script], "line 5: value 1200"))
+
+        with harness.Session() as session:
+            session.wait_for_text(WAITING)
+            for args, line in refusals:
+                with self.subTest(line=line):
+                    done = run_remote(args)
+                    self.assertEqual(done.returncode, 2, done.stderr)
+                    self.assertEqual(done.stdout, "")
+                    self.assertIn(line, done.stderr)
+                    # Nothing connected: the viewer is still waiting for its client.
+                    self.assertTrue(session.alive(), session.text())
+                    self.assertNotIn(CONNECTED, session.text())
+
+            done = run_remote(["mode surface", "select 15 z", "value 400", "select 15 z",
+                               "quit"])
+            self.assertEqual(done.returncode, 0, done.stderr)
+            replies = done.stdout.split()
+            self.assertEqual(len(replies), 2, done.stdout)
+            self.assertEqual(replies[0], "499")
+            self.assertIn(replies[1], either(400))
+            self.assertEqual(session.wait_exit(), 0, session.text())
+
+
+# scripts/run ----------------------------------------------------------------
+
+def read_png(path):
+    """(width, height, RGB bytes) of an 8-bit RGB PNG, any filter types."""
+    with open(path, "rb") as source:
+        data = source.read()
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("%s is no PNG" % path)
+    position, idat, header = 8, b"", None
+    while position < len(data):
+        length, kind = struct.unpack(">I4s", data[position:position + 8])
+        body = data[position + 8:position + 8 + length]
+        if zlib.crc32(kind + body) != struct.unpack(">I", data[position + 8 + length:
+                                                               position + 12 + length])[0]:
+            raise ValueError("%s: bad CRC in %r" % (path, kind))
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            idat += body
+        position += 12 + length
+    width, height, depth, colour_type = header[:4]
+    if depth != 8 or colour_type != 2:
+        raise ValueError("%s: not 8-bit RGB" % path)
+    raw = zlib.decompress(idat)
+    stride = width * 3
+    rows, previous = [], bytearray(stride)
+    for row in range(height):
+        kind = raw[row * (stride + 1)]
+        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
+        for i in range(stride if kind else 0):
+            left = line[i - 3] if i >= 3 else 0
+            up = previous[i]
+            corner = previous[i - 3] if i >= 3 else 0
+            if kind == 1:
+                line[i] = (line[i] + left) & 0xFF
+            elif kind == 2:
+                line[i] = (line[i] + up) & 0xFF
+            elif kind == 3:
+                line[i] = (line[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
+                              (abs(guess - corner), 2, corner))[2]
+                line[i] = (line[i] + nearest) & 0xFF
+        rows.append(bytes(line))
+        previous = line
+    return width, height, b"".join(rows)
+
+
+def lit_pixels(rgb, threshold=8):
+    return sum(1 for i in range(0, len(rgb), 3) if max(rgb[i], rgb[i + 1], rgb[i + 2]) > threshold)
+
+
+def tour_marks():
+    with open(os.path.join(SOURCE, "examples", "tour.txt")) as tour:
+        return [m.group(1) for m in (re.match(r"\s*mark\s+(\S+)", line) for line in tour) if m]
+
+
+@unittest.skipUnless(REMOTE and SOURCE, "plasticarium-remote or the source tree is not known")
+class ScriptsRunWithoutDisplay(unittest.TestCase):
+
+    def test_tour_saves_a_picture_of_every_stage(self):
+        # The build this test runs from: PLASTICARIUM_VIEWER is BUILD/bin/plasticarium.
+        build = os.path.dirname(os.path.dirname(os.path.abspath(harness.VIEWER)))
+        self.assertTrue(os.path.exists(os.path.join(build, "CMakeCache.txt")), build)
+        out = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, out)
+        # What an earlier tour left goes; other files stay.
+        for name in ("07-old-stage.png", "99-gone.png", "tour.gif", "notes.txt"):
+            with open(os.path.join(out, name), "wb") as stale:
+                stale.write(b"old")
+        env = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        env.update(PLASTICARIUM_BUILD_DIR=build, PLASTICARIUM_TOUR_OUT=out)
+
+        done = subprocess.run([os.path.join(SOURCE, "scripts", "run")], env=env,
+                              cwd=SOURCE, capture_output=True, text=True, timeout=600)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertIn("pictures of the tour are in %s/" % out, done.stdout)
+
+        marks = tour_marks()
+        self.assertEqual(len(marks), 16)
+        expected = ["%02d-%s.png" % (n + 1, mark) for n, mark in enumerate(marks)]
+        pictures = sorted(name for name in os.listdir(out) if name.endswith(".png"))
+        self.assertEqual(pictures, expected)
+        self.assertTrue(os.path.exists(os.path.join(out, "notes.txt")))
+
+        previous = None
+        for name in expected:
+            with self.subTest(name):
+                width, height, rgb = read_png(os.path.join(out, name))
+                self.assertEqual((width, height), (harness.WINDOW_WIDTH, harness.WINDOW_HEIGHT))
+                lit = lit_pixels(rgb)
+                # A model on the dark background: neither empty nor one flat colour.
+                self.assertGreater(lit, 1000, "%s is (nearly) black" % name)
+                self.assertLess(lit, width * height - 1000, "%s has no background" % name)
+                # Each stage shows something new.
+                self.assertNotEqual(rgb, previous, "%s repeats the stage before" % name)
+                previous = rgb
+
+        gif = os.path.join(out, "tour.gif")
+        if shutil.which("convert") or shutil.which("magick"):
+            with open(gif, "rb") as animation:
+                self.assertIn(animation.read(6), (b"GIF87a", b"GIF89a"))
+        else:
+            self.assertFalse(os.path.exists(gif))
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -349,8 +349,8 @@ def viewer_alone(bin_dir, headless):
         say("  %s 'mode surface' 'select 5 z' 'value 520' 'select 5 z'" % remote)
         say("  (prints 499, then 519), or with raw bytes:")
         say("  printf '0300' | nc 127.0.0.1 55555")
-        say("it serves that one client for its whole run; the client's quit command "
-            "ends it%s" % ("" if headless else ", and so does Escape in its window"))
+        say("it serves that one client for its whole run; the client's quit command ends it%s; "
+            "Ctrl-C here stops it too" % ("" if headless else ", and so does Escape in its window"))
         return viewer.wait()
     finally:
         if viewer:
@@ -363,11 +363,12 @@ def main(argv):
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     try:
         if len(argv) == 4 and argv[1] == "tour":
-            return tour_on_desktop(argv[2], argv[3])
+            return tour_on_desktop(os.path.abspath(argv[2]), argv[3])
         if len(argv) == 7 and argv[1] == "tour" and argv[4] == "--headless":
-            return tour_headless(argv[2], argv[3], argv[5], argv[6] == "isolated")
+            return tour_headless(os.path.abspath(argv[2]), argv[3], argv[5],
+                                 argv[6] == "isolated")
         if len(argv) in (3, 4) and argv[1] == "viewer":
-            return viewer_alone(argv[2], argv[3:] == ["--headless"])
+            return viewer_alone(os.path.abspath(argv[2]), argv[3:] == ["--headless"])
         print(__doc__, file=sys.stderr)
         return 2
     except Failure as failure:

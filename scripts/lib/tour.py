@@ -148,13 +148,14 @@ def xwd_to_rgb(raw, x, y, width, height):
     """Crops an `xwd` dump of a 24-bit screen to RGB bytes, row by row."""
     fields = struct.unpack(">25I", raw[:100])
     header_size, _, pixmap_format, depth, screen_width, screen_height = fields[:6]
-    byte_order, bytes_per_line = fields[7], fields[12]
+    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
     masks, colours = fields[14:17], fields[19]
-    if pixmap_format != 2 or depth != 24:
-        raise Failure("xwd gave no 24-bit ZPixmap (format %d, depth %d)" % (pixmap_format, depth))
-    # Some servers state 24 bits per pixel over rows of 32-bit pixels: the row
-    # length tells the true stride.
-    stride = 4 if bytes_per_line >= 4 * screen_width else 3
+    # Xvfb with GLX packs 24-bit pixels in 3 bytes and pads the rows; others
+    # use 4 bytes a pixel. The pixel step is the stated size, rows their pitch.
+    stride = bits_per_pixel // 8
+    if pixmap_format != 2 or depth != 24 or stride not in (3, 4):
+        raise Failure("xwd gave no 24-bit ZPixmap (format %d, depth %d, %d bits a pixel)"
+                      % (pixmap_format, depth, bits_per_pixel))
     width, height = min(width, screen_width - x), min(height, screen_height - y)
     offsets = []
     for mask in masks:
@@ -185,21 +186,30 @@ def png_bytes(width, height, rgb):
 
 def window_picture(display):
     """The window's pixels as (width, height, rgb), read with xwd."""
-    raw = subprocess.run(["xwd", "-root", "-silent"], env=dict(os.environ, DISPLAY=display),
-                         capture_output=True, timeout=30, check=True).stdout
+    try:
+        raw = subprocess.run(["xwd", "-root", "-silent"], env=dict(os.environ, DISPLAY=display),
+                             capture_output=True, timeout=30, check=True).stdout
+    except (subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
+        raise Failure("xwd could not read the screen: %s" % error)
     return xwd_to_rgb(raw, *WINDOW)
 
 
-def settled_picture(display, tries=10):
-    """A picture once two in a row agree: the last message has been drawn."""
+def settled_picture(display, timeout=5.0):
+    """A picture once two in a row agree and show something: the last message
+    has been drawn, and the window is up. After `timeout`, the last one."""
+    deadline = time.monotonic() + timeout
     picture = window_picture(display)
-    for _ in range(tries):
+    while time.monotonic() < deadline:
         time.sleep(0.15)
         again = window_picture(display)
-        if again == picture:
+        if again == picture and not blank(again[2]):
             break
         picture = again
     return picture
+
+
+def blank(rgb):
+    return rgb.count(0) == len(rgb)
 
 
 def clear_old_pictures(out_dir):
@@ -306,12 +316,13 @@ def tour_headless(bin_dir, script, out_dir, isolated):
             with open(path, "wb") as out:
                 out.write(png_bytes(width, height, rgb))
             paths.append(path)
-            blank = " (blank: nothing drawn?)" if rgb.count(0) == len(rgb) else ""
-            say("stage %s: %s%s" % (name, shown(path), blank))
+            note = " (blank: nothing drawn?)" if blank(rgb) else ""
+            say("stage %s: %s%s" % (name, shown(path), note))
 
         say("driving the viewer with %s, a picture at each stage" % shown(script))
         # The tour leaves the viewer running; here nobody could press Escape.
-        status = run_client(bin_dir, read_script(script) + "quit\n", take)
+        # The wait keeps the last stage on screen for its picture.
+        status = run_client(bin_dir, read_script(script) + "wait 1000\nquit\n", take)
         if status != 0:
             raise Failure("the client stopped with exit status %d (see above)" % status)
         try:

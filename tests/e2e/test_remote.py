@@ -171,8 +171,19 @@ def read_png(path):
     return width, height, b"".join(rows)
 
 
-def lit_pixels(rgb, threshold=8):
-    return sum(1 for i in range(0, len(rgb), 3) if max(rgb[i], rgb[i + 1], rgb[i + 2]) > threshold)
+def picture_summary(width, rgb):
+    """(lit pixels, their centre (x, y), red pixels) of a picture."""
+    lit = red = sum_x = sum_y = 0
+    for index in range(0, len(rgb), 3):
+        r, g, b = rgb[index], rgb[index + 1], rgb[index + 2]
+        if max(r, g, b) > 8:
+            lit += 1
+            sum_x += (index // 3) % width
+            sum_y += (index // 3) // width
+        if r > 120 and g < 90 and b < 90:
+            red += 1
+    centre = (sum_x / lit, sum_y / lit) if lit else (None, None)
+    return lit, centre, red
 
 
 def tour_marks():
@@ -213,10 +224,15 @@ class ScriptsRunWithoutDisplay(unittest.TestCase):
             with self.subTest(name):
                 width, height, rgb = read_png(os.path.join(out, name))
                 self.assertEqual((width, height), (harness.WINDOW_WIDTH, harness.WINDOW_HEIGHT))
-                lit = lit_pixels(rgb)
+                lit, (x, y), red = picture_summary(width, rgb)
                 # A model on the dark background: neither empty nor one flat colour.
                 self.assertGreater(lit, 1000, "%s is (nearly) black" % name)
                 self.assertLess(lit, width * height - 1000, "%s has no background" % name)
+                # The camera looks at the model's centre, and the model is red:
+                # a picture read with the wrong pixel layout fails both.
+                self.assertLess(abs(x - width / 2), 50, "%s: drawing centred at x %d" % (name, x))
+                self.assertLess(abs(y - height / 2), 50, "%s: drawing centred at y %d" % (name, y))
+                self.assertGreater(red, 1000, "%s shows no red model" % name)
                 # Each stage shows something new.
                 self.assertNotEqual(rgb, previous, "%s repeats the stage before" % name)
                 previous = rgb

@@ -143,9 +143,29 @@ std::string settingsText(const BenchSettings& settings)
 
 }  // namespace
 
-MachineFacts gatherMachineFacts(const std::string& display)
+MachineFacts gatherMachineFacts(const std::string& display, const std::string& viewerPath)
 {
     MachineFacts facts;
+    // The shaders change under the benchmark's feet: name the free-form one
+    // that was measured by its git blob id, which finds its commit.
+    facts.shaderBlob = "unknown";
+    if (programOnPath("git")) {
+        int status = -1;
+        const std::string folder = viewerPath.substr(0, viewerPath.rfind('/') + 1);
+        const std::string blob = runCommand({"git", "hash-object", folder + "ffd.vert"}, {}, &status);
+        if (status == 0 && blob.size() >= 40) {
+            const std::string head = runCommand(
+                {"git", "-C", PLASTICARIUM_SOURCE_DIR, "rev-parse", "HEAD:shaders/ffd.vert"}, {}, &status);
+            const std::string commit = runCommand(
+                {"git", "-C", PLASTICARIUM_SOURCE_DIR, "rev-parse", "--short", "HEAD"}, {}, &status);
+            facts.shaderBlob = blob.substr(0, 12);
+            if (head.compare(0, 40, blob, 0, 40) == 0) {
+                facts.shaderBlob += ", as committed at " + commit.substr(0, commit.find('\n'));
+            } else {
+                facts.shaderBlob += ", not the one committed at " + commit.substr(0, commit.find('\n'));
+            }
+        }
+    }
     std::ifstream cpuinfo("/proc/cpuinfo");
     std::string line;
     while (std::getline(cpuinfo, line)) {
@@ -187,8 +207,8 @@ void printTimings(const std::vector<CaseResult>& results, const MachineFacts& fa
     std::printf("CPU: %s, %d cores; OpenGL renderer: %s%s%s\n", facts.cpu.c_str(), facts.cores,
                 facts.renderer.c_str(), facts.glVersion.empty() ? "" : ", ",
                 facts.glVersion.c_str());
-    std::printf("%s; load average at the start: %s\n\n", settingsText(settings).c_str(),
-                facts.loadAverage.c_str());
+    std::printf("%s; load average at the start: %s; ffd.vert blob %s\n\n",
+                settingsText(settings).c_str(), facts.loadAverage.c_str(), facts.shaderBlob.c_str());
     std::printf("%-16s %-13s %-26s %7s %-26s\n", "mode", "model", "frame ms: median (min-max)",
                 "fps", "round trip ms: median (min-max)");
     for (const CaseResult* result : orderedRows(results)) {
@@ -255,6 +275,7 @@ void writeTimingsMarkdown(const std::string& path, const std::vector<CaseResult>
     block << "| load average at the start | " << facts.loadAverage << " |\n";
     block << "| network | " << (facts.isolated ? "private namespace" : "host (port 55555 was free)")
           << " |\n";
+    block << "| free-form shader measured | `ffd.vert` blob " << facts.shaderBlob << " |\n";
     block << "| settings | " << settingsText(settings) << " |\n\n";
 
     block << "Each figure is the median over the rounds, with the smallest and largest in brackets. "

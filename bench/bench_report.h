@@ -17,11 +17,12 @@ struct MachineFacts {
     std::string date;     // UTC
     std::string loadAverage;
     bool isolated = false;
+    std::string shaderBlob;  // git blob id of the ffd.vert the viewer loads
 };
 
 // The CPU, core count, date and load; the renderer strings are read with
 // glxinfo on the display the viewer uses, when it is installed.
-MachineFacts gatherMachineFacts(const std::string& display);
+MachineFacts gatherMachineFacts(const std::string& display, const std::string& viewerPath);
 
 void printTimings(const std::vector<CaseResult>& results, const MachineFacts& facts,
                   const BenchSettings& settings);

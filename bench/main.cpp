@@ -168,7 +168,7 @@ int main(int argc, char** argv)
             status = CensusMismatchStatus;
         }
     } else {
-        MachineFacts facts = gatherMachineFacts(display);
+        MachineFacts facts = gatherMachineFacts(display, options.viewer);
         facts.isolated = inPrivateNetwork();
         const std::vector<CaseResult> results = runTimings(allBenchCases(), options.settings);
         quitViewer(options);

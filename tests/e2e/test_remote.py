@@ -97,7 +97,7 @@ class ClientAgainstViewer(unittest.TestCase):
         with open(script, "w") as out:
             # Comments and blank lines count as lines of the file.
             out.write("# raise one point\nmode surface\n\nselect 5 y\nvalue 1200\nquit\n")
-        refusals = [(args, line) for args, line in self.BAD_SCRIPTS]
+        refusals = list(self.BAD_SCRIPTS)
         refusals.append((["-f", script], "line 5: value 1200"))
 
         with harness.Session() as session:

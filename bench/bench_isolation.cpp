@@ -63,15 +63,18 @@ void enterPrivateNetwork(int argc, char** argv, bool allowNamespace)
     unsetenv(IsolatedMark);
 }
 
-void requireFreePort(unsigned short port)
+void requireFreePort(unsigned short port, bool namespaceAllowed)
 {
     if (benchPortIsFree(port)) {
         return;
     }
     std::string why = "port " + std::to_string(port) + " is taken";
-    if (!inPrivateNetwork()) {
+    if (!inPrivateNetwork() && namespaceAllowed) {
         why += " and no private network namespace could be made (unshare -n);"
                " stop whatever listens there, or run where namespaces are allowed";
+    } else if (!inPrivateNetwork()) {
+        why += " on this network (--no-namespace); stop whatever listens there, or leave out"
+               " --no-namespace";
     }
     benchFail(why);
 }

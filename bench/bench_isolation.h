@@ -12,5 +12,6 @@ void enterPrivateNetwork(int argc, char** argv, bool allowNamespace);
 // True once the program runs in the namespace it made for itself.
 bool inPrivateNetwork();
 
-// Ends the run with a clear message when the port is not free.
-void requireFreePort(unsigned short port);
+// Ends the run with a clear message when the port is not free;
+// namespaceAllowed tells whether a namespace was refused or not asked for.
+void requireFreePort(unsigned short port, bool namespaceAllowed);

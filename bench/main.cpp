@@ -127,11 +127,16 @@ void driveOneCase(const BenchOptions& options)
         std::printf("drove %d passes of %s\n", options.driveFrames, options.driveCase.c_str());
         return;
     }
-    std::string names;
+}
+
+bool caseExists(const std::string& name)
+{
     for (const BenchCase& which : allBenchCases()) {
-        names += " " + caseName(which);
+        if (caseName(which) == name) {
+            return true;
+        }
     }
-    benchFail("no case " + options.driveCase + "; the cases are:" + names);
+    return false;
 }
 
 }  // namespace
@@ -144,8 +149,15 @@ int main(int argc, char** argv)
         return summarizeCallgrind(options.callgrindFile, "plasticarium") ? 0 : 1;
     }
 
+    if (!options.driveCase.empty() && !caseExists(options.driveCase)) {
+        std::string names;
+        for (const BenchCase& which : allBenchCases()) {
+            names += " " + caseName(which);
+        }
+        benchFail("no case " + options.driveCase + "; the cases are:" + names);
+    }
     enterPrivateNetwork(argc, argv, options.allowNamespace);
-    requireFreePort(ControlPort);
+    requireFreePort(ControlPort, options.allowNamespace);
     const std::string display = chooseDisplay(options);
 
     EnvironmentList extra;

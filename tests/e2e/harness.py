@@ -126,6 +126,7 @@ class Display:
                 except subprocess.TimeoutExpired:
                     process.kill()
                     process.wait()
+        self.server_log.close()
 
 
 class Session:

@@ -42,15 +42,21 @@ void main()
     vec3 p = gl_Vertex.xyz;
     vec3 n = gl_Normal;
 
-    vec3 stu = (p + 0.5 * CoordRange) / CoordRange;
+    // (p + CoordRange/2) / CoordRange, with one division per axis; the
+    // derivative weights take the 1/CoordRange of d(s,t,u)/d(x,y,z) at once.
+    vec3 perUnit = 1.0 / CoordRange;
+    vec3 stu = p * perUnit + 0.5;
     vec4 ws, dws, wt, dwt, wu, dwu;
     bernstein(stu.x, ws, dws);
     bernstein(stu.y, wt, dwt);
     bernstein(stu.z, wu, dwu);
+    dws *= perUnit.x;
+    dwt *= perUnit.y;
+    dwu *= perUnit.z;
 
     // Layer k of sixteen points at fixed z (the first digit in the names):
-    // its rows along x, r (value) and e (s derivative), then along y the
-    // layer's value l and its s and t derivatives.
+    // its rows along x, r (value) and e (x derivative), then along y the
+    // layer's value l and its x and y derivatives s and t.
     vec3 r00 = ROW(ws, 0), r01 = ROW(ws, 4), r02 = ROW(ws, 8), r03 = ROW(ws, 12);
     vec3 e00 = ROW(dws, 0), e01 = ROW(dws, 4), e02 = ROW(dws, 8), e03 = ROW(dws, 12);
     vec3 l0 = SUM4(wt, r00, r01, r02, r03);
@@ -78,9 +84,9 @@ void main()
     // Along z: the position and the columns of the Jacobian with respect to
     // model x, y and z.
     vec3 q = SUM4(wu, l0, l1, l2, l3);
-    vec3 jx = SUM4(wu, s0, s1, s2, s3) / CoordRange.x;
-    vec3 jy = SUM4(wu, t0, t1, t2, t3) / CoordRange.y;
-    vec3 jz = SUM4(dwu, l0, l1, l2, l3) / CoordRange.z;
+    vec3 jx = SUM4(wu, s0, s1, s2, s3);
+    vec3 jy = SUM4(wu, t0, t1, t2, t3);
+    vec3 jz = SUM4(dwu, l0, l1, l2, l3);
 
     // The cofactor matrix of [jx jy jz] has the columns jy x jz, jz x jx and
     // jx x jy; it maps normals as the inverse transpose does, times the

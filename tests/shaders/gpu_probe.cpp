@@ -82,9 +82,8 @@ const char* const VaryingsFragmentSource =
 
 bool initProbeTarget()
 {
-    if (!GLEW_VERSION_2_0 || !(GLEW_VERSION_3_0 || GLEW_ARB_framebuffer_object) ||
-        !(GLEW_VERSION_3_0 || GLEW_ARB_texture_float))
-        return false;
+    // Float colour attachments, several draw buffers and unclamped colours.
+    if (!GLEW_VERSION_3_0) return false;
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);

@@ -17,7 +17,7 @@ int main(int argc, char** argv)
     glutCreateWindow("Plasticarium shader tests");
     glewInit();
     if (!initProbeTarget()) {
-        std::printf("OpenGL 2.0 with float framebuffer objects is needed: %s\n",
+        std::printf("OpenGL 3.0 (float framebuffer objects) is needed for the probes: %s\n",
                     reinterpret_cast<const char*>(glGetString(GL_VERSION)));
         return 1;
     }

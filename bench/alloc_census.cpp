@@ -108,7 +108,7 @@ void noteCaller(uintptr_t address)
     callersLost.fetch_add(1, std::memory_order_relaxed);
 }
 
-void count(void* caller)
+void noteAllocation(void* caller)
 {
     const uintptr_t address = reinterpret_cast<uintptr_t>(caller);
     if (fromProgram(address)) {
@@ -248,13 +248,13 @@ __attribute__((destructor)) void writeCallers()
 
 void* counted(void* block, void* caller)
 {
-    count(caller);
+    noteAllocation(caller);
     return block;
 }
 
 void* alignedBlock(size_t alignment, size_t size, void* caller)
 {
-    count(caller);
+    noteAllocation(caller);
     return __libc_memalign(alignment, size);
 }
 
@@ -318,7 +318,7 @@ __attribute__((visibility("default"))) void* valloc(size_t size)
 namespace {
 void* newBlock(size_t size, void* caller)
 {
-    count(caller);
+    noteAllocation(caller);
     void* block = __libc_malloc(size == 0 ? 1 : size);
     if (block == nullptr) {
         std::abort();
@@ -327,7 +327,7 @@ void* newBlock(size_t size, void* caller)
 }
 void* newAligned(size_t size, std::align_val_t alignment, void* caller)
 {
-    count(caller);
+    noteAllocation(caller);
     void* block = __libc_memalign(static_cast<size_t>(alignment), size == 0 ? 1 : size);
     if (block == nullptr) {
         std::abort();
@@ -346,12 +346,12 @@ __attribute__((visibility("default"))) void* operator new[](size_t size)
 }
 __attribute__((visibility("default"))) void* operator new(size_t size, const std::nothrow_t&) noexcept
 {
-    count(__builtin_return_address(0));
+    noteAllocation(__builtin_return_address(0));
     return __libc_malloc(size == 0 ? 1 : size);
 }
 __attribute__((visibility("default"))) void* operator new[](size_t size, const std::nothrow_t&) noexcept
 {
-    count(__builtin_return_address(0));
+    noteAllocation(__builtin_return_address(0));
     return __libc_malloc(size == 0 ? 1 : size);
 }
 __attribute__((visibility("default"))) void* operator new(size_t size, std::align_val_t alignment)
@@ -365,13 +365,13 @@ __attribute__((visibility("default"))) void* operator new[](size_t size, std::al
 __attribute__((visibility("default"))) void* operator new(size_t size, std::align_val_t alignment,
                                                           const std::nothrow_t&) noexcept
 {
-    count(__builtin_return_address(0));
+    noteAllocation(__builtin_return_address(0));
     return __libc_memalign(static_cast<size_t>(alignment), size == 0 ? 1 : size);
 }
 __attribute__((visibility("default"))) void* operator new[](size_t size, std::align_val_t alignment,
                                                             const std::nothrow_t&) noexcept
 {
-    count(__builtin_return_address(0));
+    noteAllocation(__builtin_return_address(0));
     return __libc_memalign(static_cast<size_t>(alignment), size == 0 ? 1 : size);
 }
 

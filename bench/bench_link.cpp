@@ -16,7 +16,7 @@ struct LinkRecord {
     std::string unread;     // bytes read but not yet taken as replies
     double lastRead = 0.0;  // when the last read returned
 };
-LinkRecord link;
+LinkRecord viewerLink;
 
 }  // namespace
 
@@ -28,18 +28,18 @@ double benchNow()
 void connectViewer(double seconds)
 {
     const double deadline = benchNow() + seconds;
-    while ((link.socket = benchConnect(ControlPort)) == NoBenchSocket) {
+    while ((viewerLink.socket = benchConnect(ControlPort)) == NoBenchSocket) {
         if (benchNow() > deadline || !viewerRunning()) {
             benchFail("cannot connect to the viewer on port 55555; its console:\n" + viewerConsole());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    link.unread.clear();
+    viewerLink.unread.clear();
 }
 
 void sendMessages(const std::string& bytes)
 {
-    if (!benchSendAll(link.socket, bytes.data(), static_cast<int>(bytes.size()))) {
+    if (!benchSendAll(viewerLink.socket, bytes.data(), static_cast<int>(bytes.size()))) {
         benchFail("the viewer closed the connection; its console:\n" + viewerConsole());
     }
 }
@@ -51,16 +51,16 @@ void receiveReplies(int count, std::vector<double>* arrivals, std::vector<std::s
     int taken = 0;
     for (;;) {
         // Every reply completed by a read arrived when that read returned.
-        while (link.unread.size() >= ReplyLength && taken < count) {
-            const std::string reply = link.unread.substr(0, ReplyLength);
-            link.unread.erase(0, ReplyLength);
+        while (viewerLink.unread.size() >= ReplyLength && taken < count) {
+            const std::string reply = viewerLink.unread.substr(0, ReplyLength);
+            viewerLink.unread.erase(0, ReplyLength);
             for (char c : reply) {
                 if (c < '0' || c > '9') {
                     benchFail("the viewer sent a reply that is not three digits");
                 }
             }
             if (arrivals != nullptr) {
-                arrivals->push_back(link.lastRead);
+                arrivals->push_back(viewerLink.lastRead);
             }
             if (replies != nullptr) {
                 replies->push_back(reply);
@@ -76,24 +76,24 @@ void receiveReplies(int count, std::vector<double>* arrivals, std::vector<std::s
                       " s (" + std::to_string(taken) + " of " + std::to_string(count) + ")");
         }
         char chunk[512];
-        const int got = benchReceive(link.socket, chunk, sizeof chunk, waitMs);
+        const int got = benchReceive(viewerLink.socket, chunk, sizeof chunk, waitMs);
         if (got == BenchReceiveTimedOut) {
             continue;
         }
         if (got <= 0) {
             benchFail("the viewer closed the connection; its console:\n" + viewerConsole());
         }
-        link.lastRead = benchNow();
-        link.unread.append(chunk, static_cast<size_t>(got));
+        viewerLink.lastRead = benchNow();
+        viewerLink.unread.append(chunk, static_cast<size_t>(got));
     }
 }
 
 void closeViewerLink()
 {
-    if (link.socket == NoBenchSocket) {
+    if (viewerLink.socket == NoBenchSocket) {
         return;
     }
-    benchSendAll(link.socket, "Q000", 4);
-    benchClose(link.socket);
-    link.socket = NoBenchSocket;
+    benchSendAll(viewerLink.socket, "Q000", 4);
+    benchClose(viewerLink.socket);
+    viewerLink.socket = NoBenchSocket;
 }

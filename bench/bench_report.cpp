@@ -265,7 +265,7 @@ void writeTimingsMarkdown(const std::string& path, const std::vector<CaseResult>
     std::ostringstream block;
     block << BeginMarker << "\n";
     block << "## Frame time and reply latency\n\n";
-    block << "Written by `plasticarium-bench` (" << commandLine << ") on " << facts.date << ".\n\n";
+    block << "Written by `" << commandLine << "` on " << facts.date << ".\n\n";
     block << "| machine | |\n|---|---|\n";
     block << "| CPU | " << facts.cpu << ", " << facts.cores << " cores |\n";
     block << "| OpenGL renderer | " << facts.renderer << " |\n";

@@ -1,0 +1,624 @@
+"""The viewer against any bytes and any fault, end to end.
+
+- A flood of random bytes (every value but 'Q') in random chunk sizes, with
+  mode changes mixed in so that both nets meet wild selections: the viewer
+  stays alive, every reply is three ASCII digits and no message gets more
+  than one, a clean exchange works afterwards, and the resident size stays
+  flat over 100,000 messages.
+- The client disappears: an abortive close with thousands of queries still
+  unanswered, a half-close, a second client that is never read.
+- Shader files that cannot be read, that are not files, that have CRLF line
+  ends, that do not compile or do not link.
+- Start-up without a display, and with the port held on one address.
+
+Every receive of the viewer takes whatever is waiting, up to four bytes. To
+know exactly which receives the viewer made, the flood waits after every
+send until the viewer's end of the connection has taken every byte (its
+TCP counters, read through sock_diag): a send of n bytes is then exactly
+ceil(n / 4) receives, the last one n mod 4 bytes long when that is not 0.
+The viewer draws one frame per receive while its window is mapped; most of
+the flood runs with the window unmapped, where the same poll runs without
+the frame, and a share of it runs drawn, so the renderer sees the wild
+state too.
+
+PLASTICARIUM_FLOOD_MESSAGES and PLASTICARIUM_FLOOD_SEED change the size and
+the seed of the flood (the figures of a run are printed).
+"""
+
+import math
+import os
+import random
+import shutil
+import socket
+import struct
+import subprocess
+import time
+import unittest
+
+import harness
+
+CONNECTED = "Client Connected!\n"
+SHADERS = harness.SHADER_NAMES
+
+FLOOD_MESSAGES = int(os.environ.get("PLASTICARIUM_FLOOD_MESSAGES", "100000"))
+FLOOD_SEED = int(os.environ.get("PLASTICARIUM_FLOOD_SEED", "5"))
+SEGMENT = 500                 # messages between two clean sync points
+DRAWN_SEGMENTS_AT_START = 2   # the first thousand messages are all drawn
+DRAWN_EVERY = 20              # and one segment in twenty after them
+EARLY_MESSAGES = 1000         # the resident size is first taken here
+# How far the resident size may move by the end of the flood: Mesa's own
+# memory for drawing moves by some megabytes from frame to frame, the
+# message path alone (the window unmapped) by nothing at all.
+RESIDENT_MARGIN_KB = 8192
+MESSAGE_PATH_MARGIN_KB = 256
+
+NOT_Q = bytes(b for b in range(256) if b != ord("Q"))
+DIGITS = b"0123456789"
+
+
+# The viewer's end of a connection, from the kernel -----------------------
+
+NETLINK_SOCK_DIAG = 4
+SOCK_DIAG_BY_FAMILY = 20
+NLM_F_REQUEST = 1
+NLMSG_ERROR = 2
+INET_DIAG_INFO = 2
+TCPI_BYTES_RECEIVED = 128     # offsets in struct tcp_info
+TCPI_BYTES_SENT = 200
+DIAG_MSG_SIZE = 72            # struct inet_diag_msg
+DIAG_RQUEUE = 56
+
+
+class ViewerEnd:
+    """The TCP counters of the viewer's end of one client connection."""
+
+    def __init__(self, client):
+        self.netlink = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_SOCK_DIAG)
+        loopback = socket.inet_aton("127.0.0.1") + bytes(12)
+        no_cookie = struct.pack("=III", 0, 0xFFFFFFFF, 0xFFFFFFFF)
+        sockid = (struct.pack("!HH", harness.PORT, client.getsockname()[1])
+                  + loopback + loopback + no_cookie)
+        body = struct.pack("=BBBxI", socket.AF_INET, socket.IPPROTO_TCP,
+                           1 << (INET_DIAG_INFO - 1), 0xFFFFFFFF) + sockid
+        self.request = struct.pack("=IHHII", 16 + len(body), SOCK_DIAG_BY_FAMILY,
+                                   NLM_F_REQUEST, 1, 0) + body
+
+    def counts(self):
+        """(bytes arrived, bytes arrived but not yet read, bytes sent)."""
+        self.netlink.send(self.request)
+        data = self.netlink.recv(65536)
+        length, kind = struct.unpack_from("=IH", data, 0)
+        if kind == NLMSG_ERROR:
+            raise OSError(-struct.unpack_from("=i", data, 16)[0], "no such connection")
+        unread = struct.unpack_from("=I", data, 16 + DIAG_RQUEUE)[0]
+        at = 16 + DIAG_MSG_SIZE
+        while at + 4 <= length:
+            size, attribute = struct.unpack_from("=HH", data, at)
+            if attribute == INET_DIAG_INFO:
+                if size - 4 < TCPI_BYTES_SENT + 8:
+                    raise RuntimeError("the kernel's tcp_info lacks the byte counters")
+                arrived = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_RECEIVED)[0]
+                sent = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_SENT)[0]
+                return arrived, unread, sent
+            at += (size + 3) & ~3
+        raise RuntimeError("sock_diag gave no tcp_info")
+
+    def close(self):
+        self.netlink.close()
+
+
+def resident_kb(pid):
+    with open("/proc/%d/status" % pid) as status:
+        for line in status:
+            if line.startswith("VmRSS:"):
+                return int(line.split()[1])
+    raise RuntimeError("no VmRSS for %d" % pid)
+
+
+def sanitized(pid):
+    with open("/proc/%d/maps" % pid) as maps:
+        return "libasan" in maps.read()
+
+
+def cpu_ticks(pid):
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def press_escape(display):
+    display.run(["xdotool", "mousemove", "300", "180"], check=True)
+    display.run(["xdotool", "key", "Escape"], check=True)
+
+
+def end_of_stream(client, timeout=10):
+    """True when the peer's side ends (what is still unread is skipped)."""
+    client.settimeout(timeout)
+    try:
+        while True:
+            chunk = client.recv(4096)
+            if not chunk:
+                return True
+    except socket.timeout:
+        return False
+    except ConnectionResetError:
+        return True
+    finally:
+        client.settimeout(None)
+
+
+def after_connect(session):
+    text = session.text()
+    return text.split(CONNECTED, 1)[1] if CONNECTED in text else None
+
+
+# The flood -----------------------------------------------------------------
+
+def random_message(rng, tame=False):
+    """Four bytes, none of them 'Q', mostly of the kinds that index the nets.
+    Tame: the values of set-value and angle messages are decimal digits."""
+    roll = rng.random()
+    if roll < 0.35:
+        kind = ord("S")
+    elif roll < 0.65:
+        kind = ord("6")
+    elif roll < 0.75:
+        kind = rng.choice(b"0 ")
+    elif roll < 0.85:
+        kind = rng.choice(b"12345")
+    else:
+        kind = rng.choice(NOT_Q)
+    digits = [rng.choice(DIGITS) if rng.random() < 0.5 else rng.choice(NOT_Q)
+              for _ in range(3)]
+    if kind in b"0 " and rng.random() < 0.6:
+        digits[0] = rng.choice(b"01234")   # often a real mode, so the nets are reached
+    if tame and kind in b"346":
+        digits = [rng.choice(DIGITS) for _ in range(3)]
+    return bytes([kind] + digits)
+
+
+def random_send(rng, tame=False):
+    """A run of messages for one send; its last one is often cut short
+    (never a tame value: its missing digits would make it wild)."""
+    data = b"".join(random_message(rng, tame) for _ in range(rng.randint(1, 24)))
+    if rng.random() < 0.5 and not (tame and data[-4] in b"346"):
+        data = data[:len(data) - rng.randint(0, 3)]
+    return data
+
+
+class Flood:
+    """Sends and counts; after every send waits until the viewer took it all."""
+
+    def __init__(self, session):
+        self.session = session
+        self.end = ViewerEnd(session.client)
+        self.sent = 0          # bytes sent
+        self.received = 0      # reply bytes received
+        self.messages = 0      # receives the viewer made
+        self.queries = 0       # of them, those that began with 'S'
+        self.sizes = [0] * 5   # receives by their length
+        self.pending = bytearray()
+        self.replies = 0
+
+    def send(self, data):
+        self.session.send(data)
+        self.sent += len(data)
+        for at in range(0, len(data), 4):
+            self.messages += 1
+            self.queries += data[at] == ord("S")
+            self.sizes[len(data[at:at + 4])] += 1
+        self.wait_taken()
+        self.collect()
+
+    def wait_taken(self, timeout=120):
+        deadline = time.monotonic() + timeout
+        spins = 0
+        while True:
+            arrived, unread, _ = self.end.counts()
+            if arrived == self.sent and unread == 0:
+                return
+            spins += 1
+            if spins % 256 == 0:
+                if not self.session.alive():
+                    raise AssertionError("the viewer died; console: %r" % self.session.text())
+                if time.monotonic() > deadline:
+                    raise AssertionError("the viewer stopped reading")
+            if spins > 8:
+                time.sleep(0.0005)
+
+    def collect(self, until=None, timeout=30):
+        """Takes what has come back; with `until`, waits for that many bytes
+        in all."""
+        client = self.session.client
+        deadline = time.monotonic() + timeout
+        while until is None or self.received < until:
+            if until is None:
+                client.setblocking(False)
+            else:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise AssertionError("a reply did not come: %d of %d bytes"
+                                         % (self.received, until))
+                client.settimeout(left)
+            try:
+                chunk = client.recv(65536)
+            except (BlockingIOError, socket.timeout):
+                chunk = None
+            finally:
+                client.settimeout(None)
+            if chunk == b"":
+                raise AssertionError("the viewer closed the connection")
+            if chunk is None:
+                if until is None:
+                    return
+                continue
+            self.pending += chunk
+            self.received += len(chunk)
+
+    def sync(self, test):
+        """A clean point: checks every reply so far, then a known exchange."""
+        self.send(b"0000")
+        # The viewer has read the mode change, so everything it sent before
+        # is on its way; its own counter says how much.
+        self.collect(until=self.end.counts()[2])
+        test.assertEqual(len(self.pending) % 3, 0, "a reply that is not three bytes")
+        test.assertTrue(all(byte in DIGITS for byte in self.pending),
+                        "a reply byte that is not a digit: %r" % bytes(self.pending[:60]))
+        self.replies += len(self.pending) // 3
+        test.assertLessEqual(self.replies, self.queries, "more replies than queries")
+        self.pending.clear()
+        expected = self.received + 3
+        self.send(b"S000")
+        self.collect(until=expected)
+        test.assertEqual(bytes(self.pending), b"499", "the sync query's reply")
+        self.replies += 1
+        self.pending.clear()
+        test.assertTrue(self.session.alive(), self.session.text())
+
+
+class FloodTest(unittest.TestCase):
+    def test_random_bytes_in_random_chunks_then_a_clean_exchange(self):
+        with harness.Session() as s:
+            s.connect()
+            window = s.window_ids()[0]
+            flood = Flood(s)
+            rng = random.Random(FLOOD_SEED)
+            started = time.monotonic()
+            drawn = 0
+            early_kb = None
+            mapped = True
+            # Resident growth while only the message path ran: from the end
+            # of the first undrawn segment of a stretch (the last frames are
+            # settled by then) to the end of the stretch.
+            undrawn_from = None
+            undrawn_growth = 0
+            undrawn_judged = 0
+            segments = math.ceil(FLOOD_MESSAGES / SEGMENT)
+            for segment in range(segments):
+                draw = segment < DRAWN_SEGMENTS_AT_START or segment % DRAWN_EVERY == 0
+                if draw and not mapped:
+                    if undrawn_from is not None:
+                        undrawn_growth += resident_kb(s.process.pid) - undrawn_from
+                        undrawn_from = None
+                    # Out of range values go before the window shows again
+                    # (a mode outside 0 to 4 resets everything).
+                    flood.send(b"0900")
+                if draw != mapped:
+                    s.display.run(["xdotool", "windowmap" if draw else "windowunmap",
+                                   "--sync", window], check=True)
+                    mapped = draw
+                first = flood.messages
+                if segment == 0:
+                    # Every mode on both models, solid and wire, drawn early,
+                    # so the early size already holds what drawing them needs.
+                    for mode in b"01234":
+                        for toggle in (b"", b"1000", b"2000", b"1000"):
+                            flood.send(bytes([ord("0"), mode]) + b"00" + toggle)
+                while flood.messages - first < SEGMENT:
+                    flood.send(random_send(rng, tame=draw))
+                flood.sync(self)
+                if draw:
+                    drawn += flood.messages - first
+                elif undrawn_from is None:
+                    undrawn_from = resident_kb(s.process.pid)
+                else:
+                    undrawn_judged += flood.messages - first
+                if early_kb is None and flood.messages >= EARLY_MESSAGES:
+                    early_kb = resident_kb(s.process.pid)
+            late_kb = resident_kb(s.process.pid)
+            if undrawn_from is not None:
+                undrawn_growth += late_kb - undrawn_from
+            took = time.monotonic() - started
+
+            if not mapped:
+                s.display.run(["xdotool", "windowmap", "--sync", window], check=True)
+            # A clean exchange after it all: taper mode, whatever the flags.
+            flood.send(b"0000")
+            s.send(b"S000")
+            self.assertEqual(s.reply(), b"499")
+            s.settle(0.5)
+            self.assertGreater(s.screenshot().lit(), 500, "the model is not drawn")
+            print("\nflood: %d messages (%d drawn) in %.0f s, %d bytes, receives of 1 to 4 "
+                  "bytes: %s, %d queries, %d replies; resident %d kB after %d messages, "
+                  "%d kB at the end, %+d kB over %d undrawn messages"
+                  % (flood.messages, drawn, took, flood.sent, flood.sizes[1:], flood.queries,
+                     flood.replies, early_kb, EARLY_MESSAGES, late_kb, undrawn_growth,
+                     undrawn_judged))
+            self.assertGreaterEqual(flood.messages, FLOOD_MESSAGES)
+            flood.end.close()
+            if sanitized(s.process.pid):
+                # AddressSanitizer's quarantine keeps freed blocks by design;
+                # LeakSanitizer judges the unit and fuzz targets instead.
+                print("resident size not judged under AddressSanitizer")
+            elif FLOOD_MESSAGES >= 10 * EARLY_MESSAGES:
+                self.assertLessEqual(undrawn_growth, MESSAGE_PATH_MARGIN_KB,
+                                     "the message path grew the resident size")
+                self.assertLessEqual(late_kb - early_kb, RESIDENT_MARGIN_KB,
+                                     "resident size grew from %d kB to %d kB"
+                                     % (early_kb, late_kb))
+            s.send(b"Q000")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+# The client disappears -----------------------------------------------------
+
+class ClientGoneTest(unittest.TestCase):
+    def test_abortive_close_with_thousands_of_queries_unanswered(self):
+        with harness.Session() as s:
+            s.connect()
+            end = ViewerEnd(s.client)
+            # Taper mode: every one of these queries is answered.
+            s.send(b"0000" + b"S000" * 5000)
+            harness.wait_until(lambda: end.counts()[2] >= 300, 30,
+                               "the viewer did not answer")
+            arrived, unread, _ = end.counts()
+            self.assertGreater(unread, 4000, "the queries were worked off too soon")
+            end.close()
+            # A reset, not a FIN: the viewer's next sends go to a dead peer.
+            s.client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            s.client.close()
+            s.client = None
+            s.settle(2.0)
+            self.assertTrue(s.alive(), "the viewer ended (%s): %r"
+                            % (s.process.returncode, s.text()))
+            self.assertEqual(len(s.window_ids()), 1)
+            press_escape(s.display)
+            self.assertEqual(s.wait_exit(), 0)
+
+    def test_half_close_runs_on_and_a_second_client_is_never_read(self):
+        with harness.Session() as s:
+            s.connect()
+            s.send(b"0000S000")
+            self.assertEqual(s.reply(), b"499")
+            s.client.shutdown(socket.SHUT_WR)
+            s.settle(1.0)
+            self.assertTrue(s.alive(), s.text())
+
+            # Each pass now receives nothing; the loop still runs and draws.
+            ticks = cpu_ticks(s.process.pid)
+            before = s.screenshot()
+            self.assertGreater(before.lit(), 500, "the model is not drawn")
+            cover = subprocess.Popen(["xlogo", "-geometry", "600x360+0+0", "-bg", "white"],
+                                     env=s.display.env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+            try:
+                harness.wait_until(lambda: s.screenshot().difference(before) > 20000, 20,
+                                   "the cover window did not show")
+            finally:
+                cover.kill()
+                cover.wait()
+            harness.wait_until(lambda: s.screenshot().difference(before) < 200, 20,
+                               "the viewer did not draw again where the cover was")
+            self.assertGreater(cpu_ticks(s.process.pid), ticks, "the loop stopped")
+
+            # A second client is let in by the kernel but never read.
+            second = harness.connect_client()
+            try:
+                second.sendall(b"Q000S000")
+                s.settle(1.0)
+                self.assertTrue(s.alive(), s.text())
+                unaccepted = ViewerEnd(second)
+                arrived, unread, _ = unaccepted.counts()
+                unaccepted.close()
+                self.assertEqual((arrived, unread), (8, 8))
+                second.settimeout(0.5)
+                with self.assertRaises(socket.timeout):
+                    second.recv(16)
+            finally:
+                second.close()
+
+            press_escape(s.display)
+            self.assertEqual(s.wait_exit(), 0)
+            # The viewer's shutdown ends the stream of the half-closed client.
+            self.assertTrue(end_of_stream(s.client))
+
+
+# Shader files --------------------------------------------------------------
+
+def can_read(path, argv_prefix=()):
+    done = subprocess.run(list(argv_prefix) + ["cat", path], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL)
+    return done.returncode == 0
+
+
+# Without these two capabilities root is held to the file's permissions too.
+DROP_DAC = ["setpriv", "--inh-caps=-dac_override,-dac_read_search",
+            "--bounding-set=-dac_override,-dac_read_search"]
+
+
+class ShaderFileTest(unittest.TestCase):
+    def setUp(self):
+        self.workdir = harness.scratch_dir()
+        harness.copy_shaders(self.workdir)
+
+    def tearDown(self):
+        for name in SHADERS:
+            path = self.path(name)
+            if os.path.isfile(path):
+                os.chmod(path, 0o644)
+        shutil.rmtree(self.workdir, ignore_errors=True)
+
+    def path(self, name):
+        return os.path.join(self.workdir, name)
+
+    def read(self, name):
+        with open(self.path(name), newline="") as source:
+            return source.read()
+
+    def write(self, name, text):
+        with open(self.path(name), "w", newline="") as source:
+            source.write(text)
+
+    def run_failing(self, argv=None):
+        """Runs the viewer to its exit; returns what it printed after the
+        client connected. It must exit 1 and close the client's stream."""
+        with harness.Session(workdir=self.workdir, argv=argv) as s:
+            s.connect(wait_window=False)
+            self.assertEqual(s.wait_exit(), 1, s.text())
+            self.assertTrue(end_of_stream(s.client))
+            after = after_connect(s)
+            self.assertIsNotNone(after, s.text())
+            return after
+
+    def test_unreadable_file_is_named(self):
+        for name in ("barrbend.vert", "fragment.frag"):
+            with self.subTest(name):
+                harness.copy_shaders(self.workdir)
+                os.chmod(self.path(name), 0)
+                prefix = []
+                if can_read(self.path(name)):
+                    # Root reads through any permission; take that away.
+                    prefix = DROP_DAC
+                    if not can_read(self.path(SHADERS[0]), prefix):
+                        self.skipTest("without DAC override the folder itself is unreadable")
+                    if can_read(self.path(name), prefix):
+                        self.skipTest("no way to make a file unreadable here")
+                after = self.run_failing(argv=prefix + [harness.VIEWER])
+                self.assertEqual(after, 'Cannot read shader file "%s".\n' % name)
+                os.chmod(self.path(name), 0o644)
+
+    def test_folder_in_place_of_a_file_is_named(self):
+        for name in ("ffd.vert", "fragment.frag"):
+            with self.subTest(name):
+                harness.copy_shaders(self.workdir)
+                os.remove(self.path(name))
+                os.mkdir(self.path(name))
+                try:
+                    after = self.run_failing()
+                finally:
+                    os.rmdir(self.path(name))
+                self.assertEqual(after, 'Cannot read shader file "%s".\n' % name)
+
+    def test_crlf_line_ends_still_work(self):
+        for name in SHADERS:
+            self.write(name, self.read(name).replace("\r\n", "\n").replace("\n", "\r\n"))
+        self.assertIn("\r\n", self.read("ffd.vert"))
+        with harness.Session(workdir=self.workdir) as s:
+            s.connect()
+            for mode in (b"0000", b"0100", b"0200", b"0400"):
+                s.send(mode + b"6700")
+            s.send(b"0000S000")
+            self.assertEqual(s.reply(), b"499")
+            s.settle(0.5)
+            self.assertGreater(s.screenshot().lit(), 500, "the model is not drawn")
+            s.send(b"Q000")
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertNotIn("error", after_connect(s).lower())
+
+    def test_compile_error_in_each_file(self):
+        for name in SHADERS:
+            with self.subTest(name):
+                harness.copy_shaders(self.workdir)
+                # An undeclared name in a line of its own at the end.
+                self.write(name, self.read(name) + "\nfloat broken = undeclaredName;\n")
+                after = self.run_failing()
+                self.assertIn("undeclaredName", after)
+                self.assertIn("error", after)
+                self.assertNotIn("Cannot read", after)
+
+    def add_varying(self, name):
+        """Declares the varying `extraShade` in a shader and, for a vertex
+        shader, writes it first thing in main."""
+        text = self.read(name)
+        lines = text.split("\n")
+        at = 1 if lines[0].startswith("#version") else 0
+        lines.insert(at, "varying vec3 extraShade;")
+        text = "\n".join(lines)
+        if name.endswith(".vert"):
+            head = text.index("void main")
+            brace = text.index("{", head) + 1
+            text = text[:brace] + "\n    extraShade = vec3(0.0);" + text[brace:]
+        else:
+            close = text.rindex("}")
+            text = text[:close] + "    gl_FragColor.rgb += extraShade;\n" + text[close:]
+        self.write(name, text)
+
+    def test_fragment_shader_reading_an_unwritten_varying_does_not_link(self):
+        cases = [
+            ("no vertex shader writes it", []),
+            ("only the bend shader leaves it out", ["ffd.vert", "barrtaper.vert",
+                                                    "barrtwist.vert"]),
+        ]
+        for label, writers in cases:
+            with self.subTest(label):
+                harness.copy_shaders(self.workdir)
+                self.add_varying("fragment.frag")
+                for name in writers:
+                    self.add_varying(name)
+                after = self.run_failing()
+                self.assertIn("extraShade", after)
+                self.assertIn("error", after)
+
+    def test_varying_written_everywhere_links(self):
+        # The counterpart of the link failures: the same edit in all five
+        # builds, so what fails above is the missing write alone.
+        for name in SHADERS:
+            self.add_varying(name)
+        with harness.Session(workdir=self.workdir) as s:
+            s.connect()
+            s.send(b"S000")
+            self.assertEqual(s.reply(), b"499")
+            s.send(b"Q000")
+            self.assertEqual(s.wait_exit(), 0)
+
+
+# Start-up faults -------------------------------------------------------------
+
+def absent_display():
+    for number in range(4242, 4300):
+        if not (os.path.exists("/tmp/.X11-unix/X%d" % number)
+                or os.path.exists("/tmp/.X%d-lock" % number)):
+            return ":%d" % number
+    raise RuntimeError("no free display number")
+
+
+class StartupFaultTest(unittest.TestCase):
+    def test_no_display(self):
+        for label, display in (("a display that does not exist", absent_display()),
+                               ("an empty DISPLAY", "")):
+            with self.subTest(label):
+                with harness.Session(env={"DISPLAY": display}) as s:
+                    self.assertNotEqual(s.wait_exit(), 0)
+                    text = s.text()
+                    self.assertIn("failed to open display", text)
+                    # The toolkit fails before the server opens its port.
+                    self.assertNotIn("Waiting", text)
+
+    def test_port_held_on_loopback_only(self):
+        # The viewer binds every local address; a listener on one of them
+        # keeps it out just the same.
+        holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        holder.bind(("127.0.0.1", harness.PORT))
+        holder.listen(1)
+        try:
+            with harness.Session() as s:
+                self.assertEqual(s.wait_exit(), 1)
+                self.assertEqual(s.text(), "Bind failed: 98.\n")
+                self.assertEqual(s.window_ids(), [])
+        finally:
+            holder.close()
+
+
+if __name__ == "__main__":
+    unittest.main()

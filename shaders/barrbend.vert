@@ -18,7 +18,7 @@ uniform float BendCen;   // -2..2, the x position that stays where it is
 varying vec3 eyeNormal;    // deformed normal, eye space, not normalised
 varying vec3 eyePosition;  // deformed position, eye space
 
-// sin(t)/t, with its series near 0 where the quotient loses precision.
+// sin(t)/t; near 0 from its series, so that t = 0 (rate 0) divides nothing.
 float sinc(float t)
 {
     return abs(t) < 1.0e-3 ? 1.0 - t * t / 6.0 : sin(t) / t;
@@ -34,8 +34,8 @@ void main()
     float s = sin(theta);
     float c = cos(theta);
     float halfTheta = 0.5 * theta;
-    float arcX = d * sinc(theta);                 // sin(theta)/BendRate
-    float arcY = d * sin(halfTheta) * sinc(halfTheta);    // (1 - cos(theta))/BendRate
+    float arcX = d * sinc(theta);                        // sin(theta)/BendRate
+    float arcY = d * sin(halfTheta) * sinc(halfTheta);  // (1 - cos(theta))/BendRate
     vec3 q = vec3(p.x + (arcX - d) - p.y * s, arcY + p.y * c, p.z);
 
     // The Jacobian is the rotation by theta in the x-y plane times

@@ -1,12 +1,8 @@
 #include "bench/bench_cases.h"
 
-namespace {
+#include "scene/scene_state.h"
 
-constexpr int ModeTaper = 0;
-constexpr int ModeTwist = 1;
-constexpr int ModeBend = 2;
-constexpr int ModeSurface = 3;
-constexpr int ModeFfd = 4;
+namespace {
 
 const char* const ModelLabels[BenchModelCount] = {"torus, solid", "torus, wire", "cube, solid",
                                                   "cube, wire"};

@@ -1,15 +1,8 @@
 #include "tools/remote/remote_model.h"
 
+#include "scene/scene_state.h"
+
 namespace {
-
-constexpr int ModeTaper = 0;
-constexpr int ModeTwist = 1;
-constexpr int ModeBend = 2;
-constexpr int ModeSurface = 3;
-constexpr int ModeFfd = 4;
-
-constexpr int SurfacePoints = 16;
-constexpr int LatticePoints = 64;
 
 bool refuse(std::string* why, const std::string& text)
 {
@@ -48,19 +41,19 @@ bool checkCommand(const ViewerModel& model, const RemoteCommand& command, std::s
         return true;
     case CommandSelect:
         if (!model.known) {
-            if (command.number >= LatticePoints)
+            if (command.number >= LatticePointCount)
                 return refuse(why, "point " + std::to_string(command.number) +
                                        " is outside every net (the patch has 0 ... 15, the lattice 0 ... 63)");
             return true;
         }
         if (model.mode == ModeSurface) {
-            if (command.number >= SurfacePoints)
+            if (command.number >= SurfacePointCount)
                 return refuse(why, "point " + std::to_string(command.number) +
                                        " is outside the surface net (0 ... 15): the viewer would not answer");
             return true;
         }
         if (model.mode == ModeFfd) {
-            if (command.number >= LatticePoints)
+            if (command.number >= LatticePointCount)
                 return refuse(why, "point " + std::to_string(command.number) +
                                        " is outside the lattice (0 ... 63): the viewer would not answer");
             return true;

@@ -43,6 +43,12 @@ char* readTextFile(const char* path) {
     if (file == nullptr) {
         return nullptr;
     }
+    // A file that yields no first byte is empty or no file at all: a
+    // directory opens, but reports an absurd length and reads nothing.
+    if (std::fgetc(file) == EOF) {
+        std::fclose(file);
+        return nullptr;
+    }
     std::fseek(file, 0, SEEK_END);
     long length = std::ftell(file);
     std::rewind(file);
@@ -52,7 +58,6 @@ char* readTextFile(const char* path) {
     }
     char* text = static_cast<char*>(std::malloc(static_cast<size_t>(length) + 1));
     if (text == nullptr) {
-        // A directory, for one, can report an absurd length.
         std::fclose(file);
         return nullptr;
     }

@@ -144,7 +144,7 @@ std::string startXvfb()
     }
     const std::string fd = std::to_string(pipeEnds[1]);
     std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp", "+extension", "GLX"};
+                                     "-nolisten", "tcp", "-nolisten", "unix", "-noreset", "+extension", "GLX"};
     std::vector<char*> pointers = argumentVector(argv);
     const std::vector<std::string> environment = environmentWith({});
     std::vector<char*> envp = argumentVector(environment);

@@ -70,7 +70,7 @@ def start_xvfb():
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
         ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
-         "-nolisten", "tcp", "+extension", "GLX"],
+         "-nolisten", "tcp", "-nolisten", "unix", "-noreset", "+extension", "GLX"],
         pass_fds=(write_end,), stdin=subprocess.DEVNULL,
         stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     os.close(write_end)

@@ -91,7 +91,7 @@ class Display:
         self.server_log = tempfile.TemporaryFile()
         self.server = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-             "-nolisten", "tcp", "+extension", "GLX"],
+             "-nolisten", "tcp", "-nolisten", "unix", "-noreset", "+extension", "GLX"],
             pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.server_log)
         os.close(write_end)
         number = b""

@@ -118,7 +118,11 @@ class WindowManagerTest(unittest.TestCase):
         with harness.Session(window_manager=True) as s:
             s.connect()
             wid = s.window_ids()[0]
-            self.assertIn("_NET_WM_STATE_ABOVE", window_property(s.display, wid, "_NET_WM_STATE"))
+            # The window manager applies the request on its own time, after
+            # it has mapped the window: wait for it rather than sample once.
+            harness.wait_until(
+                lambda: "_NET_WM_STATE_ABOVE" in window_property(s.display, wid, "_NET_WM_STATE"),
+                10, "_NET_WM_STATE never held _NET_WM_STATE_ABOVE")
 
             x, y, width, height = s.window_geometry()
             self.assertEqual((width, height), (600, 360))

@@ -84,6 +84,25 @@ class Display:
             wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(
                 ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 30,
                 "openbox did not take the display")
+            self._wait_until_managing()
+
+    def _wait_until_managing(self):
+        """Waits until the window manager really manages new windows.
+
+        openbox announces itself before it is ready to take windows; a
+        window mapped in between is never managed. A probe window that gets
+        into the client list shows that it is ready.
+        """
+        def clients():
+            return self.run(["xprop", "-root", "_NET_CLIENT_LIST"]).count("0x")
+        probe = subprocess.Popen(["xlogo", "-geometry", "10x10+700+500"], env=self.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            wait_until(lambda: clients() > 0, 30, "openbox never managed a window")
+        finally:
+            probe.kill()
+            probe.wait()
+        wait_until(lambda: clients() == 0, 30, "openbox kept the probe window")
 
     def _start_server(self, screen):
         """Starts Xvfb; its display number, or b"" when it did not come up."""

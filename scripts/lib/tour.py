@@ -21,16 +21,16 @@ import re
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import threading
 import time
-import zlib
+
+import screen
 
 PORT = 55555
 WINDOW = (0, 0, 600, 360)  # the viewer's window stands at the screen's top-left
-SCREEN = "1024x768x24"
+SCREEN = screen.XVFB_SCREEN
 WAITING = "Waiting for a client to connect..."
 
 
@@ -67,22 +67,10 @@ def port_taken():
 
 def start_xvfb():
     """An Xvfb on a display number nobody uses; returns (process, ":N")."""
-    read_end, write_end = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", SCREEN,
-         "-nolisten", "tcp", "-nolisten", "unix", "-noreset", "+extension", "GLX"],
-        pass_fds=(write_end,), stdin=subprocess.DEVNULL,
-        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    with os.fdopen(read_end, "rb") as pipe:
-        while not number.endswith(b"\n"):
-            chunk = pipe.read(1)
-            if not chunk:
-                server.wait()
-                raise Failure("Xvfb did not start (exit status %s)" % server.returncode)
-            number += chunk
-    return server, ":" + number.decode().strip()
+    server, display = screen.start_xvfb(SCREEN)
+    if display is None:
+        raise Failure("Xvfb did not start (exit status %s)" % server.returncode)
+    return server, display
 
 
 # The viewer ------------------------------------------------------------
@@ -144,46 +132,6 @@ def stop(process):
 
 # Pictures --------------------------------------------------------------
 
-def xwd_to_rgb(raw, x, y, width, height):
-    """Crops an `xwd` dump of a 24-bit screen to RGB bytes, row by row."""
-    fields = struct.unpack(">25I", raw[:100])
-    header_size, _, pixmap_format, depth, screen_width, screen_height = fields[:6]
-    byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
-    masks, colours = fields[14:17], fields[19]
-    # Xvfb with GLX packs 24-bit pixels in 3 bytes and pads the rows; others
-    # use 4 bytes a pixel. The pixel step is the stated size, rows their pitch.
-    stride = bits_per_pixel // 8
-    if pixmap_format != 2 or depth != 24 or stride not in (3, 4):
-        raise Failure("xwd gave no 24-bit ZPixmap (format %d, depth %d, %d bits a pixel)"
-                      % (pixmap_format, depth, bits_per_pixel))
-    width, height = min(width, screen_width - x), min(height, screen_height - y)
-    offsets = []
-    for mask in masks:
-        shift = (mask & -mask).bit_length() - 1
-        if mask >> shift != 0xFF or shift % 8:
-            raise Failure("xwd gave an unexpected colour layout (mask %#x)" % mask)
-        offsets.append(shift // 8 if byte_order == 0 else stride - 1 - shift // 8)
-    start = header_size + 12 * colours
-    rgb = bytearray(width * height * 3)
-    for row in range(height):
-        begin = start + (y + row) * bytes_per_line + x * stride
-        line = raw[begin:begin + width * stride]
-        base = row * width * 3
-        for channel, offset in enumerate(offsets):
-            rgb[base + channel:base + 3 * width:3] = line[offset::stride]
-    return width, height, bytes(rgb)
-
-
-def png_bytes(width, height, rgb):
-    def chunk(kind, data):
-        body = kind + data
-        return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-    rows = b"".join(b"\x00" + rgb[r * width * 3:(r + 1) * width * 3] for r in range(height))
-    return (b"\x89PNG\r\n\x1a\n"
-            + chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, 2, 0, 0, 0))
-            + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
-
-
 def window_picture(display):
     """The window's pixels as (width, height, rgb), read with xwd."""
     try:
@@ -191,7 +139,10 @@ def window_picture(display):
                              capture_output=True, timeout=30, check=True).stdout
     except (subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
         raise Failure("xwd could not read the screen: %s" % error)
-    return xwd_to_rgb(raw, *WINDOW)
+    try:
+        return screen.xwd_region(raw, *WINDOW)
+    except ValueError as error:
+        raise Failure("xwd gave a screen dump this cannot read: %s" % error)
 
 
 def settled_picture(display, timeout=5.0):
@@ -314,7 +265,7 @@ def tour_headless(bin_dir, script, out_dir, isolated):
                                                          re.sub(r"[^A-Za-z0-9._-]", "-", name)))
             width, height, rgb = settled_picture(display)
             with open(path, "wb") as out:
-                out.write(png_bytes(width, height, rgb))
+                out.write(screen.png_bytes(width, height, rgb))
             paths.append(path)
             note = " (blank: nothing drawn?)" if blank(rgb) else ""
             say("stage %s: %s%s" % (name, shown(path), note))

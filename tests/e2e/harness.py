@@ -30,17 +30,21 @@ import os
 import shutil
 import signal
 import socket
-import struct
 import subprocess
 import tempfile
 import threading
+import sys
 import time
-import zlib
+
+# The screen helpers are shared with scripts/run's tour.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "scripts", "lib"))
+import screen  # noqa: E402
 
 PORT = 55555
 WINDOW_WIDTH = 600
 WINDOW_HEIGHT = 360
-SCREEN = "1024x768x24"
+SCREEN = screen.XVFB_SCREEN
 
 VIEWER = os.environ.get("PLASTICARIUM_VIEWER", "")
 SHADER_NAMES = ("ffd.vert", "barrtaper.vert", "barrtwist.vert", "barrbend.vert",
@@ -61,12 +65,13 @@ def copy_shaders(target):
 class Display:
     """An Xvfb server on a free display number, optionally with openbox."""
 
-    def __init__(self, window_manager=False, screen=SCREEN):
+    def __init__(self, window_manager=False, screen_size=SCREEN):
         # Under heavy load a server now and then dies while it picks its
         # display number: try again a few times before giving up.
+        self.server_log = tempfile.TemporaryFile()
         for attempt in range(3):
-            number = self._start_server(screen)
-            if number:
+            name = self._start_server(screen_size)
+            if name:
                 break
             self.server.wait()
             time.sleep(0.5 * (attempt + 1))
@@ -74,7 +79,7 @@ class Display:
             self.server_log.seek(0)
             raise RuntimeError("Xvfb did not start: %s"
                                % self.server_log.read().decode(errors="replace")[-2000:])
-        self.name = ":" + number.decode().strip()
+        self.name = name
         self.env = dict(os.environ, DISPLAY=self.name)
         self.window_manager = None
         if window_manager:
@@ -104,23 +109,12 @@ class Display:
             probe.wait()
         wait_until(lambda: clients() == 0, 30, "openbox kept the probe window")
 
-    def _start_server(self, screen):
-        """Starts Xvfb; its display number, or b"" when it did not come up."""
-        read_end, write_end = os.pipe()
-        self.server_log = tempfile.TemporaryFile()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-             "-nolisten", "tcp", "-nolisten", "unix", "-noreset", "+extension", "GLX"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=self.server_log)
-        os.close(write_end)
-        number = b""
-        with os.fdopen(read_end, "rb") as pipe:
-            while not number.endswith(b"\n"):
-                chunk = pipe.read(1)
-                if not chunk:
-                    return b""
-                number += chunk
-        return number
+    def _start_server(self, screen_size):
+        """Starts Xvfb; its display number, or None when it did not come up."""
+        self.server_log.seek(0)
+        self.server_log.truncate()
+        self.server, name = screen.start_xvfb(screen_size, stderr=self.server_log)
+        return name
 
     def run(self, argv, check=False):
         """Runs an X client (xprop, xwininfo, xdotool ...) on this display."""
@@ -381,40 +375,8 @@ class Image:
 
     @staticmethod
     def from_xwd(raw, x=0, y=0, width=None, height=None):
-        """A region of an xwd screen dump (the whole screen by default).
-
-        Xvfb with GLX dumps 24 bits per pixel in 3 bytes, rows padded to their
-        own pitch; the pixel step comes from bits-per-pixel and the row from
-        bytes-per-line, so that layout and the plain 32-bit one both read.
-        """
-        fields = struct.unpack(">25I", raw[:100])
-        header_size, pixmap_format, depth = fields[0], fields[2], fields[3]
-        screen_width, screen_height = fields[4], fields[5]
-        byte_order, bits_per_pixel, line_bytes = fields[7], fields[11], fields[12]
-        masks, colours = fields[14:17], fields[19]
-        width = screen_width - x if width is None else width
-        height = screen_height - y if height is None else height
-        step = bits_per_pixel // 8
-        if (pixmap_format != 2 or depth != 24 or step not in (3, 4)
-                or x + width > screen_width or y + height > screen_height):
-            raise ValueError("unexpected screen dump: %r" % (fields,))
-        offsets = []
-        for mask in masks:
-            shift = (mask & -mask).bit_length() - 1
-            if mask >> shift != 0xFF or shift % 8:
-                raise ValueError("unexpected colour mask %#x" % mask)
-            byte = shift // 8
-            offsets.append(byte if byte_order == 0 else step - 1 - byte)
-        start = header_size + 12 * colours
-        rows = []
-        for row in range(y, y + height):
-            begin = start + row * line_bytes + step * x
-            line = raw[begin:begin + step * width]
-            out = bytearray(3 * width)
-            for channel in range(3):
-                out[channel::3] = line[offsets[channel]::step]
-            rows.append(bytes(out))
-        return Image(width, height, b"".join(rows))
+        """A region of an xwd screen dump (the whole screen by default)."""
+        return Image(*screen.xwd_region(raw, x, y, width, height))
 
     def crop(self, x, y, width, height):
         rows = []
@@ -458,13 +420,5 @@ class Image:
 
     def save_png(self, path):
         """Writes the picture as an RGB PNG file."""
-        def chunk(kind, data):
-            body = kind + data
-            return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body))
-        rows = b"".join(b"\x00" + self.pixels[r * self.width * 3:(r + 1) * self.width * 3]
-                        for r in range(self.height))
-        png = (b"\x89PNG\r\n\x1a\n"
-               + chunk(b"IHDR", struct.pack(">IIBBBBB", self.width, self.height, 8, 2, 0, 0, 0))
-               + chunk(b"IDAT", zlib.compress(rows, 6)) + chunk(b"IEND", b""))
         with open(path, "wb") as out:
-            out.write(png)
+            out.write(screen.png_bytes(self.width, self.height, self.pixels))

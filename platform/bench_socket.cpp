@@ -1,11 +1,11 @@
 #include "platform/bench_socket.h"
 
-#include <cerrno>
+#include "platform/client_socket.h"
+
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -50,39 +50,17 @@ BenchSocket benchConnect(unsigned short port)
 
 bool benchSendAll(BenchSocket socket, const char* bytes, int length)
 {
-    while (length > 0) {
-        const ssize_t sent = send(socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) {
-            continue;
-        }
-        if (sent <= 0) {
-            return false;
-        }
-        bytes += sent;
-        length -= static_cast<int>(sent);
-    }
-    return true;
+    return clientSendAll(socket, bytes, length);
 }
 
 int benchReceive(BenchSocket socket, char* buffer, int maxLength, int timeoutMs)
 {
-    pollfd waiting{socket, POLLIN, 0};
-    int ready;
-    do {
-        ready = poll(&waiting, 1, timeoutMs);
-    } while (ready < 0 && errno == EINTR);
-    if (ready == 0) {
+    const int received = clientReceive(socket, buffer, maxLength, timeoutMs);
+    if (received == ClientReceiveTimedOut) {
         return BenchReceiveTimedOut;
     }
-    if (ready < 0) {
-        return BenchReceiveFailed;
-    }
-    ssize_t received;
-    do {
-        received = recv(socket, buffer, static_cast<size_t>(maxLength), 0);
-    } while (received < 0 && errno == EINTR);
     acknowledgeAtOnce(socket);
-    return received < 0 ? BenchReceiveFailed : static_cast<int>(received);
+    return received == ClientReceiveFailed ? BenchReceiveFailed : received;
 }
 
 void benchClose(BenchSocket socket)

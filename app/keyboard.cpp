@@ -3,7 +3,8 @@
 
 #include "app/shutdown.h"
 
-void keyPressed(unsigned char key, int /*x*/, int /*y*/) {
+void keyPressed(unsigned char key, int /*x*/, int /*y*/)
+{
     if (key == QuitKey) {
         quitProgram();
     }

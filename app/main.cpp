@@ -20,7 +20,8 @@ constexpr int WindowWidth = 600;
 constexpr int WindowHeight = 360;
 }  // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char** argv)
+{
     // A launcher reading the console through a pipe must see every message
     // as soon as it is printed.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -8,13 +8,20 @@
 #include "control/control_server.h"
 
 namespace {
-[[noreturn]] void endProgram(int status) {
+[[noreturn]] void endProgram(int status)
+{
     closeControlLink();
     glutLeaveMainLoop();
     std::exit(status);
 }
 }  // namespace
 
-void quitProgram() { endProgram(ExitOk); }
+void quitProgram()
+{
+    endProgram(ExitOk);
+}
 
-void quitOnFailure() { endProgram(ExitFailure); }
+void quitOnFailure()
+{
+    endProgram(ExitFailure);
+}

@@ -152,7 +152,8 @@ void resolveCallers()
         }
         copyName(name.object, slash);
         copyName(name.symbol, known && info.dli_sname ? info.dli_sname : "?");
-        name.offset = static_cast<unsigned long>(address - (known ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0));
+        name.offset = static_cast<unsigned long>(
+            address - (known ? reinterpret_cast<uintptr_t>(info.dli_fbase) : 0));
         name.fromProgram = fromProgram(address);
         name.resolved = true;
     }
@@ -234,11 +235,13 @@ __attribute__((destructor)) void writeCallers()
         if (!name.resolved) {
             continue;
         }
-        const int length = std::snprintf(line, sizeof line, "%ld\t%s\t%lx\t%s\t%d\n",
-                                         callerCount[slot].load(), name.object, name.offset,
-                                         name.symbol, name.fromProgram ? 1 : 0);
+        const int length =
+            std::snprintf(line, sizeof line, "%ld\t%s\t%lx\t%s\t%d\n", callerCount[slot].load(),
+                          name.object, name.offset, name.symbol, name.fromProgram ? 1 : 0);
         if (length > 0) {
-            writeText(fd, line, length < static_cast<int>(sizeof line) ? length : static_cast<int>(sizeof line) - 1);
+            writeText(fd, line,
+                      length < static_cast<int>(sizeof line) ? length
+                                                             : static_cast<int>(sizeof line) - 1);
         }
     }
     const int length = std::snprintf(line, sizeof line, "%ld\tlost\t0\t?\t0\n", callersLost.load());
@@ -288,7 +291,10 @@ __attribute__((visibility("default"))) void* realloc(void* block, size_t size)
     return counted(__libc_realloc(block, size), __builtin_return_address(0));
 }
 
-__attribute__((visibility("default"))) void free(void* block) { __libc_free(block); }
+__attribute__((visibility("default"))) void free(void* block)
+{
+    __libc_free(block);
+}
 
 __attribute__((visibility("default"))) void* memalign(size_t alignment, size_t size)
 {
@@ -300,7 +306,8 @@ __attribute__((visibility("default"))) void* aligned_alloc(size_t alignment, siz
     return alignedBlock(alignment, size, __builtin_return_address(0));
 }
 
-__attribute__((visibility("default"))) int posix_memalign(void** block, size_t alignment, size_t size)
+__attribute__((visibility("default"))) int posix_memalign(void** block, size_t alignment,
+                                                          size_t size)
 {
     *block = alignedBlock(alignment, size, __builtin_return_address(0));
     return *block == nullptr && size != 0 ? ENOMEM : 0;
@@ -308,7 +315,8 @@ __attribute__((visibility("default"))) int posix_memalign(void** block, size_t a
 
 __attribute__((visibility("default"))) void* valloc(size_t size)
 {
-    return alignedBlock(static_cast<size_t>(sysconf(_SC_PAGESIZE)), size, __builtin_return_address(0));
+    return alignedBlock(static_cast<size_t>(sysconf(_SC_PAGESIZE)), size,
+                        __builtin_return_address(0));
 }
 
 }  // extern "C"
@@ -344,12 +352,14 @@ __attribute__((visibility("default"))) void* operator new[](size_t size)
 {
     return newBlock(size, __builtin_return_address(0));
 }
-__attribute__((visibility("default"))) void* operator new(size_t size, const std::nothrow_t&) noexcept
+__attribute__((visibility("default"))) void* operator new(size_t size,
+                                                          const std::nothrow_t&) noexcept
 {
     noteAllocation(__builtin_return_address(0));
     return __libc_malloc(size == 0 ? 1 : size);
 }
-__attribute__((visibility("default"))) void* operator new[](size_t size, const std::nothrow_t&) noexcept
+__attribute__((visibility("default"))) void* operator new[](size_t size,
+                                                            const std::nothrow_t&) noexcept
 {
     noteAllocation(__builtin_return_address(0));
     return __libc_malloc(size == 0 ? 1 : size);
@@ -375,15 +385,29 @@ __attribute__((visibility("default"))) void* operator new[](size_t size, std::al
     return __libc_memalign(static_cast<size_t>(alignment), size == 0 ? 1 : size);
 }
 
-__attribute__((visibility("default"))) void operator delete(void* block) noexcept { __libc_free(block); }
-__attribute__((visibility("default"))) void operator delete[](void* block) noexcept { __libc_free(block); }
-__attribute__((visibility("default"))) void operator delete(void* block, size_t) noexcept { __libc_free(block); }
-__attribute__((visibility("default"))) void operator delete[](void* block, size_t) noexcept { __libc_free(block); }
-__attribute__((visibility("default"))) void operator delete(void* block, const std::nothrow_t&) noexcept
+__attribute__((visibility("default"))) void operator delete(void* block) noexcept
 {
     __libc_free(block);
 }
-__attribute__((visibility("default"))) void operator delete[](void* block, const std::nothrow_t&) noexcept
+__attribute__((visibility("default"))) void operator delete[](void* block) noexcept
+{
+    __libc_free(block);
+}
+__attribute__((visibility("default"))) void operator delete(void* block, size_t) noexcept
+{
+    __libc_free(block);
+}
+__attribute__((visibility("default"))) void operator delete[](void* block, size_t) noexcept
+{
+    __libc_free(block);
+}
+__attribute__((visibility("default"))) void operator delete(void* block,
+                                                            const std::nothrow_t&) noexcept
+{
+    __libc_free(block);
+}
+__attribute__((visibility("default"))) void operator delete[](void* block,
+                                                              const std::nothrow_t&) noexcept
 {
     __libc_free(block);
 }
@@ -391,15 +415,18 @@ __attribute__((visibility("default"))) void operator delete(void* block, std::al
 {
     __libc_free(block);
 }
-__attribute__((visibility("default"))) void operator delete[](void* block, std::align_val_t) noexcept
+__attribute__((visibility("default"))) void operator delete[](void* block,
+                                                              std::align_val_t) noexcept
 {
     __libc_free(block);
 }
-__attribute__((visibility("default"))) void operator delete(void* block, size_t, std::align_val_t) noexcept
+__attribute__((visibility("default"))) void operator delete(void* block, size_t,
+                                                            std::align_val_t) noexcept
 {
     __libc_free(block);
 }
-__attribute__((visibility("default"))) void operator delete[](void* block, size_t, std::align_val_t) noexcept
+__attribute__((visibility("default"))) void operator delete[](void* block, size_t,
+                                                              std::align_val_t) noexcept
 {
     __libc_free(block);
 }

@@ -9,8 +9,14 @@ const char* const ModelLabels[BenchModelCount] = {"torus, solid", "torus, wire",
 const char* const ModelNames[BenchModelCount] = {"torus-solid", "torus-wire", "cube-solid",
                                                  "cube-wire"};
 
-bool modelIsSolid(int model) { return model == TorusSolid || model == CubeSolid; }
-bool modelIsTorus(int model) { return model == TorusSolid || model == TorusWire; }
+bool modelIsSolid(int model)
+{
+    return model == TorusSolid || model == CubeSolid;
+}
+bool modelIsTorus(int model)
+{
+    return model == TorusSolid || model == TorusWire;
+}
 
 }  // namespace
 

@@ -19,7 +19,7 @@ struct BenchCase {
     int model;          // BenchModel; for the surface only solid matters
     bool overlay;       // free-form: lattice overlay shown
     BenchMethod method;
-    bool netQueries;    // queries carry a point selection (surface, lattice)
+    bool netQueries;  // queries carry a point selection (surface, lattice)
 };
 
 // The cases of one round, models outermost so that few toggles are sent.

@@ -31,7 +31,10 @@ struct CensusFiles {
 };
 CensusFiles census;
 
-long passesIn(int phase) { return census.shared->phases[phase].passes.load(); }
+long passesIn(int phase)
+{
+    return census.shared->phases[phase].passes.load();
+}
 
 void waitForPasses(int phase, long passes, double timeout)
 {
@@ -168,7 +171,8 @@ EnvironmentList prepareCensus(const std::string& libraryPath)
             {CensusCallersVariable, census.callers}};
 }
 
-std::vector<CensusResult> runCensus(const std::vector<BenchCase>& cases, const CensusSettings& settings)
+std::vector<CensusResult> runCensus(const std::vector<BenchCase>& cases,
+                                    const CensusSettings& settings)
 {
     if (census.shared->attached.load() != 1) {
         benchFail("the census library did not attach to the viewer");
@@ -234,7 +238,8 @@ std::string censusCallSites(const std::string& viewerPath)
     }
     std::sort(objects.rbegin(), objects.rend());
     std::ostringstream text;
-    text << "Allocation calls over the whole run (start-up included), by the object that made them:\n";
+    text << "Allocation calls over the whole run (start-up included), by the object that made "
+            "them:\n";
     for (const auto& entry : objects) {
         text << "  " << entry.first << "\t" << entry.second << "\n";
     }

@@ -34,7 +34,8 @@ struct CensusResult {
 // library into the viewer.
 EnvironmentList prepareCensus(const std::string& libraryPath);
 // Measures every case; the viewer must be connected and idle.
-std::vector<CensusResult> runCensus(const std::vector<BenchCase>& cases, const CensusSettings& settings);
+std::vector<CensusResult> runCensus(const std::vector<BenchCase>& cases,
+                                    const CensusSettings& settings);
 // After the viewer has ended: its allocating call sites, summed by object
 // file, the viewer's own ones by function (names read with nm from
 // viewerPath). One text block.

@@ -15,7 +15,10 @@ constexpr const char* IsolatedMark = "PLASTICARIUM_BENCH_NETNS";
 
 // Root can make a bare network namespace; anyone else needs a user
 // namespace around it.
-const char* unshareFlags() { return geteuid() == 0 ? "-n" : "-rn"; }
+const char* unshareFlags()
+{
+    return geteuid() == 0 ? "-n" : "-rn";
+}
 
 bool namespacesWork()
 {
@@ -48,8 +51,9 @@ void enterPrivateNetwork(int argc, char** argv, bool allowNamespace)
     self[length] = '\0';
     setenv(IsolatedMark, "1", 1);
 
-    std::vector<std::string> words = {"unshare", unshareFlags(), "sh", "-c",
-                                      "ip link set lo up && exec \"$@\"", "isolated", self};
+    std::vector<std::string> words = {
+        "unshare", unshareFlags(), "sh", "-c", "ip link set lo up && exec \"$@\"", "isolated",
+        self};
     for (int i = 1; i < argc; ++i) {
         words.push_back(argv[i]);
     }

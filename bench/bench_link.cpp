@@ -22,7 +22,8 @@ LinkRecord viewerLink;
 
 double benchNow()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 void connectViewer(double seconds)
@@ -30,7 +31,8 @@ void connectViewer(double seconds)
     const double deadline = benchNow() + seconds;
     while ((viewerLink.socket = benchConnect(ControlPort)) == NoBenchSocket) {
         if (benchNow() > deadline || !viewerRunning()) {
-            benchFail("cannot connect to the viewer on port 55555; its console:\n" + viewerConsole());
+            benchFail("cannot connect to the viewer on port 55555; its console:\n" +
+                      viewerConsole());
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -72,8 +74,8 @@ void receiveReplies(int count, std::vector<double>* arrivals, std::vector<std::s
         }
         const int waitMs = static_cast<int>((deadline - benchNow()) * 1000.0);
         if (waitMs <= 0) {
-            benchFail("no reply from the viewer within " + std::to_string(timeoutSeconds) +
-                      " s (" + std::to_string(taken) + " of " + std::to_string(count) + ")");
+            benchFail("no reply from the viewer within " + std::to_string(timeoutSeconds) + " s (" +
+                      std::to_string(taken) + " of " + std::to_string(count) + ")");
         }
         char chunk[512];
         const int got = benchReceive(viewerLink.socket, chunk, sizeof chunk, waitMs);

@@ -22,7 +22,10 @@ const std::string RestCode = "499";
 // not from run to run.
 std::mt19937 pauseSource(55555);
 
-bool togglesParameter(int mode) { return mode == ModeTaper || mode == ModeBend; }
+bool togglesParameter(int mode)
+{
+    return mode == ModeTaper || mode == ModeBend;
+}
 
 // What the k-th query after a settle answers: in taper and bend the queries
 // alternate between the centre (code 499 at rest) and the amount (000); in
@@ -140,7 +143,8 @@ void queryBurst(const BenchCase& which, int count, std::vector<double>* arrivals
     checkReplies(which, replies);
 }
 
-std::vector<CaseResult> runTimings(const std::vector<BenchCase>& cases, const BenchSettings& settings)
+std::vector<CaseResult> runTimings(const std::vector<BenchCase>& cases,
+                                   const BenchSettings& settings)
 {
     std::vector<CaseResult> results;
     for (const BenchCase& which : cases) {
@@ -149,10 +153,11 @@ std::vector<CaseResult> runTimings(const std::vector<BenchCase>& cases, const Be
     for (int round = 1; round <= settings.rounds; ++round) {
         for (CaseResult& result : results) {
             const BenchCase& which = result.which;
-            const std::string what = which.method == TimedByBracket
-                                         ? "bracket of " + std::to_string(settings.bracket) + " passes"
-                                         : std::to_string(settings.burst) + "-query burst, " +
-                                               std::to_string(settings.singles) + " single queries";
+            const std::string what =
+                which.method == TimedByBracket
+                    ? "bracket of " + std::to_string(settings.bracket) + " passes"
+                    : std::to_string(settings.burst) + "-query burst, " +
+                          std::to_string(settings.singles) + " single queries";
             showProgress("round " + std::to_string(round) + "/" + std::to_string(settings.rounds) +
                          ": " + which.label + ", " + modelLabel(which) + ": " + what);
             settleInto(which, settings.replyTimeout);

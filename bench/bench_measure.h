@@ -13,10 +13,10 @@
 #include "bench/bench_cases.h"
 
 struct BenchSettings {
-    int rounds = 7;          // every case is measured once per round
-    int burst = 40;          // queries per burst, even
-    int singles = 4;         // single round-trip queries per case and round, even
-    int bracket = 40;        // twist passes per bracket
+    int rounds = 7;    // every case is measured once per round
+    int burst = 40;    // queries per burst, even
+    int singles = 4;   // single round-trip queries per case and round, even
+    int bracket = 40;  // twist passes per bracket
     double replyTimeout = 60.0;
 };
 
@@ -28,7 +28,8 @@ struct CaseResult {
 
 // Measures every case once per round, cases interleaved within a round so
 // that ratios between modes are taken under the same load.
-std::vector<CaseResult> runTimings(const std::vector<BenchCase>& cases, const BenchSettings& settings);
+std::vector<CaseResult> runTimings(const std::vector<BenchCase>& cases,
+                                   const BenchSettings& settings);
 
 // Brings the viewer to the case's model and mode and waits until it has
 // taken every message.

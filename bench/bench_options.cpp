@@ -79,7 +79,6 @@ std::vector<std::string> splitWords(const std::string& text)
     return list;
 }
 
-
 BenchOptions parseBenchOptions(int argc, char** argv)
 {
     BenchOptions options;
@@ -159,7 +158,8 @@ BenchOptions parseBenchOptions(int argc, char** argv)
         }
     }
     if (options.settings.burst < 2 || options.settings.burst % 2 != 0) {
-        usageError("--burst must be even and at least 2: queries in taper and bend switch the parameter");
+        usageError(
+            "--burst must be even and at least 2: queries in taper and bend switch the parameter");
     }
     if (options.settings.singles % 2 != 0) {
         usageError("--singles must be even: queries in taper and bend switch the parameter");

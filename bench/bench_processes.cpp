@@ -143,8 +143,9 @@ std::string startXvfb()
         benchFail("cannot make a pipe for Xvfb");
     }
     const std::string fd = std::to_string(pipeEnds[1]);
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", fd, "-screen", "0", "1024x768x24",
-                                     "-nolisten", "tcp", "-nolisten", "unix", "-noreset", "+extension", "GLX"};
+    std::vector<std::string> argv = {"Xvfb",        "-displayfd", fd,    "-screen",   "0",
+                                     "1024x768x24", "-nolisten",  "tcp", "-nolisten", "unix",
+                                     "-noreset",    "+extension", "GLX"};
     std::vector<char*> pointers = argumentVector(argv);
     const std::vector<std::string> environment = environmentWith({});
     std::vector<char*> envp = argumentVector(environment);
@@ -174,7 +175,10 @@ std::string startXvfb()
     return ":" + number;
 }
 
-void stopXvfb() { endChild(&children.xvfb); }
+void stopXvfb()
+{
+    endChild(&children.xvfb);
+}
 
 void startViewer(const ViewerLaunch& launch)
 {
@@ -218,10 +222,12 @@ void startViewer(const ViewerLaunch& launch)
 
 bool waitForViewerText(const char* needle, double seconds)
 {
-    const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
     std::unique_lock<std::mutex> hold(console.lock);
     while (console.text.find(needle) == std::string::npos) {
-        if (console.closed || console.changed.wait_until(hold, deadline) == std::cv_status::timeout) {
+        if (console.closed ||
+            console.changed.wait_until(hold, deadline) == std::cv_status::timeout) {
             return console.text.find(needle) != std::string::npos;
         }
     }
@@ -247,13 +253,17 @@ bool viewerRunning()
     return true;
 }
 
-int viewerPid() { return children.viewer; }
+int viewerPid()
+{
+    return children.viewer;
+}
 
 int stopViewer(double seconds)
 {
     int result = -1;
     if (children.viewer > 0) {
-        const auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+        const auto deadline =
+            Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
         int status = 0;
         bool ended = false;
         while (Clock::now() < deadline) {

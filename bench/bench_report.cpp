@@ -18,8 +18,8 @@ const char* const BeginMarker = "<!-- plasticarium-bench: begin -->";
 const char* const EndMarker = "<!-- plasticarium-bench: end -->";
 
 // Rows in this order of labels; each label keeps the order of its models.
-const char* const RowOrder[] = {"taper", "bend", "twist (bracket)", "ffd + lattice", "ffd", "surface",
-                                "bend (bracket)"};
+const char* const RowOrder[] = {"taper", "bend",    "twist (bracket)", "ffd + lattice",
+                                "ffd",   "surface", "bend (bracket)"};
 
 std::string format(const char* pattern, double value)
 {
@@ -42,7 +42,8 @@ std::string spreadText(const std::vector<double>& values)
            format("%.2f", largestOf(values)) + ")";
 }
 
-const CaseResult* findResult(const std::vector<CaseResult>& results, const std::string& label, int model)
+const CaseResult* findResult(const std::vector<CaseResult>& results, const std::string& label,
+                             int model)
 {
     for (const CaseResult& result : results) {
         if (result.which.label == label && result.which.model == model) {
@@ -89,7 +90,10 @@ std::string firstLineAfter(const std::string& text, const std::string& key)
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
-std::string verdict(bool holds) { return holds ? "holds" : "FAILS"; }
+std::string verdict(bool holds)
+{
+    return holds ? "holds" : "FAILS";
+}
 
 struct TargetRow {
     std::string what;
@@ -124,10 +128,11 @@ std::vector<TargetRow> targetRows(const std::vector<CaseResult>& results)
         const double frame = medianOf(result->frameMs);
         const double ratio = frame > 0.0 ? medianOf(result->roundTripMs) / frame : 0.0;
         const double worst = frame > 0.0 ? largestOf(result->roundTripMs) / frame : 0.0;
-        rows.push_back({"round trip / frame, " + result->which.label + ", " + modelLabel(result->which),
-                        format("%.2f", medianOf(result->roundTripMs)) + " ms against " +
-                            format("%.2f", frame) + " ms",
-                        ratio, "worst " + format("%.2f", worst), ratio <= RoundTripTarget});
+        rows.push_back(
+            {"round trip / frame, " + result->which.label + ", " + modelLabel(result->which),
+             format("%.2f", medianOf(result->roundTripMs)) + " ms against " +
+                 format("%.2f", frame) + " ms",
+             ratio, "worst " + format("%.2f", worst), ratio <= RoundTripTarget});
     }
     return rows;
 }
@@ -152,17 +157,21 @@ MachineFacts gatherMachineFacts(const std::string& display, const std::string& v
     if (programOnPath("git")) {
         int status = -1;
         const std::string folder = viewerPath.substr(0, viewerPath.rfind('/') + 1);
-        const std::string blob = runCommand({"git", "hash-object", folder + "ffd.vert"}, {}, &status);
+        const std::string blob =
+            runCommand({"git", "hash-object", folder + "ffd.vert"}, {}, &status);
         if (status == 0 && blob.size() >= 40) {
             const std::string head = runCommand(
-                {"git", "-C", PLASTICARIUM_SOURCE_DIR, "rev-parse", "HEAD:shaders/ffd.vert"}, {}, &status);
-            const std::string commit = runCommand(
-                {"git", "-C", PLASTICARIUM_SOURCE_DIR, "rev-parse", "--short", "HEAD"}, {}, &status);
+                {"git", "-C", PLASTICARIUM_SOURCE_DIR, "rev-parse", "HEAD:shaders/ffd.vert"}, {},
+                &status);
+            const std::string commit =
+                runCommand({"git", "-C", PLASTICARIUM_SOURCE_DIR, "rev-parse", "--short", "HEAD"},
+                           {}, &status);
             facts.shaderBlob = blob.substr(0, 12);
             if (head.compare(0, 40, blob, 0, 40) == 0) {
                 facts.shaderBlob += ", as committed at " + commit.substr(0, commit.find('\n'));
             } else {
-                facts.shaderBlob += ", not the one committed at " + commit.substr(0, commit.find('\n'));
+                facts.shaderBlob +=
+                    ", not the one committed at " + commit.substr(0, commit.find('\n'));
             }
         }
     }
@@ -189,8 +198,8 @@ MachineFacts gatherMachineFacts(const std::string& display, const std::string& v
     facts.renderer = "unknown: glxinfo (Debian package mesa-utils) is not installed";
     if (programOnPath("glxinfo")) {
         int status = -1;
-        const std::string info =
-            runCommand({"glxinfo", "-B"}, {{"DISPLAY", display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, &status);
+        const std::string info = runCommand(
+            {"glxinfo", "-B"}, {{"DISPLAY", display}, {"LIBGL_ALWAYS_SOFTWARE", "1"}}, &status);
         facts.renderer = firstLineAfter(info, "OpenGL renderer string: ");
         facts.glVersion = firstLineAfter(info, "OpenGL version string: ");
         if (facts.renderer.empty()) {
@@ -208,7 +217,8 @@ void printTimings(const std::vector<CaseResult>& results, const MachineFacts& fa
                 facts.renderer.c_str(), facts.glVersion.empty() ? "" : ", ",
                 facts.glVersion.c_str());
     std::printf("%s; load average at the start: %s; ffd.vert blob %s\n\n",
-                settingsText(settings).c_str(), facts.loadAverage.c_str(), facts.shaderBlob.c_str());
+                settingsText(settings).c_str(), facts.loadAverage.c_str(),
+                facts.shaderBlob.c_str());
     std::printf("%-16s %-13s %-26s %7s %-26s\n", "mode", "model", "frame ms: median (min-max)",
                 "fps", "round trip ms: median (min-max)");
     for (const CaseResult* result : orderedRows(results)) {
@@ -238,22 +248,25 @@ void printTimings(const std::vector<CaseResult>& results, const MachineFacts& fa
 
 void printCensus(const std::vector<CensusResult>& results)
 {
-    std::printf("Allocation census: heap allocations per pass of the loop, booked at each buffer swap\n");
+    std::printf(
+        "Allocation census: heap allocations per pass of the loop, booked at each buffer swap\n");
     std::printf("%-16s %-13s %7s %13s %15s %9s %17s %16s\n", "mode", "model", "passes",
                 "idle w/ own", "own (expected)", "own/pass", "others per pass", "others max/pass");
     for (const CensusResult& result : results) {
         char own[48];
-        std::snprintf(own, sizeof own, "%ld (%ld)", result.ownAllocations, result.expectedOwnAllocations);
-        std::printf("%-16s %-13s %7ld %13ld %15s %8s%ld %17.1f %16ld%s\n", result.which.label.c_str(),
-                    modelLabel(result.which).c_str(), result.passes, result.idlePassesWithOwnAllocation,
-                    own, result.mostOwnInOnePass >= CensusBuckets - 1 ? ">=" : "<=",
-                    result.mostOwnInOnePass,
-                    result.passes > 0 ? static_cast<double>(result.otherAllocations) / result.passes : 0.0,
-                    result.mostOtherInOnePass,
-                    result.ownAllocations == result.expectedOwnAllocations &&
-                            result.idlePassesWithOwnAllocation == 0
-                        ? ""
-                        : "  <- unexpected");
+        std::snprintf(own, sizeof own, "%ld (%ld)", result.ownAllocations,
+                      result.expectedOwnAllocations);
+        std::printf(
+            "%-16s %-13s %7ld %13ld %15s %8s%ld %17.1f %16ld%s\n", result.which.label.c_str(),
+            modelLabel(result.which).c_str(), result.passes, result.idlePassesWithOwnAllocation,
+            own,
+            result.mostOwnInOnePass >= CensusBuckets - 1 ? ">=" : "<=", result.mostOwnInOnePass,
+            result.passes > 0 ? static_cast<double>(result.otherAllocations) / result.passes : 0.0,
+            result.mostOtherInOnePass,
+            result.ownAllocations == result.expectedOwnAllocations &&
+                    result.idlePassesWithOwnAllocation == 0
+                ? ""
+                : "  <- unexpected");
     }
     std::fflush(stdout);
 }
@@ -278,18 +291,21 @@ void writeTimingsMarkdown(const std::string& path, const std::vector<CaseResult>
     block << "| free-form shader measured | `ffd.vert` blob " << facts.shaderBlob << " |\n";
     block << "| settings | " << settingsText(settings) << " |\n\n";
 
-    block << "Each figure is the median over the rounds, with the smallest and largest in brackets. "
-             "A frame time is one pass of the viewer's loop (one frame drawn, one message taken), "
-             "timed from the first to the last reply of a burst of status queries; twist, which "
-             "never replies, is timed by brackets (see below). A round trip is one status query "
-             "sent at a random point of a pass, until its reply.\n\n";
+    block
+        << "Each figure is the median over the rounds, with the smallest and largest in brackets. "
+           "A frame time is one pass of the viewer's loop (one frame drawn, one message taken), "
+           "timed from the first to the last reply of a burst of status queries; twist, which "
+           "never replies, is timed by brackets (see below). A round trip is one status query "
+           "sent at a random point of a pass, until its reply.\n\n";
     block << "| mode | model | frame time, ms | frames/s | query round trip, ms |\n";
     block << "|---|---|---|---|---|\n";
     for (const CaseResult* result : orderedRows(results)) {
         const double frame = medianOf(result->frameMs);
         block << "| " << result->which.label << " | " << modelLabel(result->which) << " | "
-              << spreadText(result->frameMs) << " | " << format("%.1f", frame > 0.0 ? 1000.0 / frame : 0.0)
-              << " | " << (result->roundTripMs.empty() ? "no reply in this mode" : spreadText(result->roundTripMs))
+              << spreadText(result->frameMs) << " | "
+              << format("%.1f", frame > 0.0 ? 1000.0 / frame : 0.0) << " | "
+              << (result->roundTripMs.empty() ? "no reply in this mode"
+                                              : spreadText(result->roundTripMs))
               << " |\n";
     }
     block << "\n### Targets\n\n";
@@ -297,21 +313,23 @@ void writeTimingsMarkdown(const std::string& path, const std::vector<CaseResult>
              "(smallest–largest) of those ratios.\n\n";
     block << "| check | ratio | spread | figures | target | |\n|---|---|---|---|---|---|\n";
     for (const TargetRow& row : targetRows(results)) {
-        block << "| " << row.what << " | " << format("%.2f", row.ratio) << " | " << row.spread << " | "
-              << row.detail << " | ≤ 1.5 | " << verdict(row.holds) << " |\n";
+        block << "| " << row.what << " | " << format("%.2f", row.ratio) << " | " << row.spread
+              << " | " << row.detail << " | ≤ 1.5 | " << verdict(row.holds) << " |\n";
     }
     block << "\nTwist is timed by brackets: from taper at rest, one write holds a switch to twist, "
-          << settings.bracket << " set-value messages, a switch back to taper and a status query; "
+          << settings.bracket
+          << " set-value messages, a switch back to taper and a status query; "
              "the same bracket without the set-value messages is subtracted, which leaves "
-          << settings.bracket << " twist passes. The rows *bend (bracket)* time bend both ways "
+          << settings.bracket
+          << " twist passes. The rows *bend (bracket)* time bend both ways "
              "as a check of the method:\n\n";
     block << "| model | bend by bracket / bend by replies |\n|---|---|\n";
     for (int model = 0; model < BenchModelCount; ++model) {
         const CaseResult* direct = findResult(results, "bend", model);
         const CaseResult* bracket = findResult(results, "bend (bracket)", model);
         if (direct != nullptr && bracket != nullptr) {
-            block << "| " << modelLabel(direct->which) << " | " << spreadText(roundRatios(*bracket, *direct))
-                  << " |\n";
+            block << "| " << modelLabel(direct->which) << " | "
+                  << spreadText(roundRatios(*bracket, *direct)) << " |\n";
         }
     }
     block << EndMarker << "\n";

@@ -14,7 +14,7 @@ struct MachineFacts {
     int cores = 0;
     std::string renderer;
     std::string glVersion;
-    std::string date;     // UTC
+    std::string date;  // UTC
     std::string loadAverage;
     bool isolated = false;
     std::string shaderBlob;  // git blob id of the ffd.vert the viewer loads

@@ -47,7 +47,8 @@ void startAndConnect(const BenchOptions& options, const std::string& display,
     if (!waitForViewerText("Waiting for a client to connect...", options.startTimeout)) {
         const std::string console = viewerConsole();
         if (console.find("Bind failed") != std::string::npos) {
-            benchFail("port 55555 is taken: the viewer could not listen on it; its console:\n" + console);
+            benchFail("port 55555 is taken: the viewer could not listen on it; its console:\n" +
+                      console);
         }
         benchFail("the viewer did not start listening; its console:\n" + console);
     }
@@ -62,7 +63,8 @@ void quitViewer(const BenchOptions& options)
     closeViewerLink();
     const int status = stopViewer(options.startTimeout);
     if (status != 0) {
-        std::fprintf(stderr, "plasticarium-bench: the viewer ended with status %d after the quit message\n",
+        std::fprintf(stderr,
+                     "plasticarium-bench: the viewer ended with status %d after the quit message\n",
                      status);
     }
 }
@@ -170,13 +172,15 @@ int main(int argc, char** argv)
         driveOneCase(options);
         quitViewer(options);
     } else if (options.census) {
-        const std::vector<CensusResult> results = runCensus(allBenchCases(), options.censusSettings);
+        const std::vector<CensusResult> results =
+            runCensus(allBenchCases(), options.censusSettings);
         quitViewer(options);
         printCensus(results);
         std::printf("\n%s", censusCallSites(options.viewer).c_str());
         removeCensusFiles();
         if (!censusAsExpected(results)) {
-            std::printf("\nThe viewer's own code allocated where it should not (rows marked above).\n");
+            std::printf(
+                "\nThe viewer's own code allocated where it should not (rows marked above).\n");
             status = CensusMismatchStatus;
         }
     } else {
@@ -186,7 +190,8 @@ int main(int argc, char** argv)
         quitViewer(options);
         printTimings(results, facts, options.settings);
         if (!options.output.empty()) {
-            writeTimingsMarkdown(options.output, results, facts, options.settings, options.commandLine);
+            writeTimingsMarkdown(options.output, results, facts, options.settings,
+                                 options.commandLine);
             std::printf("\nwritten to %s\n", options.output.c_str());
         }
     }

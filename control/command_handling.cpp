@@ -9,8 +9,8 @@ constexpr double CentreFactor = 0.004004004004;          // -2 ... 2, after the 
 constexpr double BendAmountFactor = 0.0005005005005;     // 0 ... 0.5
 constexpr double TwistAngleFactor = 0.00157236869549;    // 0 ... pi/2
 constexpr double CentreOffset = 2.0;
-constexpr int NetRestCode = 499;      // the code of a point on its rest position
-constexpr double NetStep = 0.01;      // units per code step
+constexpr int NetRestCode = 499;  // the code of a point on its rest position
+constexpr double NetStep = 0.01;  // units per code step
 
 static int toggled(int flag)
 {

@@ -18,9 +18,8 @@ constexpr double NetRestCode = 499.0;
 // being edited, the amount otherwise, then switches the selection.
 static void answerParameterQuery(double amountScale, double centreCode)
 {
-    const double quantity = scene.centreSelected == 0
-                                ? centreCode
-                                : static_cast<double>(scene.amount) * amountScale;
+    const double quantity =
+        scene.centreSelected == 0 ? centreCode : static_cast<double>(scene.amount) * amountScale;
     sendReply(quantity);
     scene.centreSelected = (scene.centreSelected + 1) % 2;
 }

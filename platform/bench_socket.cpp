@@ -2,7 +2,6 @@
 
 #include "platform/client_socket.h"
 
-
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>

@@ -20,7 +20,8 @@ using Clock = std::chrono::steady_clock;
 
 int millisecondsLeft(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -59,11 +60,13 @@ ClientSocket connectOnce(const addrinfo* address, int waitMs, std::string* why)
     return fd;
 }
 
-} // namespace
+}  // namespace
 
-ClientSocket clientConnect(const char* host, unsigned short port, double timeoutSeconds, std::string* why)
+ClientSocket clientConnect(const char* host, unsigned short port, double timeoutSeconds,
+                           std::string* why)
 {
-    auto deadline = Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
+    auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
     std::string service = std::to_string(port);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -79,7 +82,8 @@ ClientSocket clientConnect(const char* host, unsigned short port, double timeout
                 int waitMs = millisecondsLeft(deadline);
                 // Each try gets a moment even at the deadline, so a zero timeout
                 // still means one real attempt.
-                ClientSocket fd = connectOnce(address, waitMs > 1000 ? 1000 : (waitMs < 100 ? 100 : waitMs), why);
+                ClientSocket fd =
+                    connectOnce(address, waitMs > 1000 ? 1000 : (waitMs < 100 ? 100 : waitMs), why);
                 if (fd != NoClientSocket) {
                     freeaddrinfo(addresses);
                     return fd;

@@ -18,7 +18,8 @@ constexpr int ClientReceiveFailed = -2;
 // together with the viewer finds it once it listens. Small writes go out at
 // once (no coalescing delay). On failure returns NoClientSocket and puts the
 // last reason into *why.
-ClientSocket clientConnect(const char* host, unsigned short port, double timeoutSeconds, std::string* why);
+ClientSocket clientConnect(const char* host, unsigned short port, double timeoutSeconds,
+                           std::string* why);
 
 // Writes all length bytes with as few writes as the system allows (one, for
 // the few bytes of a message); false when the connection is gone. A vanished

@@ -16,10 +16,13 @@ constexpr long SourceApplication = 1;
 
 // Windows of other clients may vanish while the tree is searched; such
 // errors must not end the program, since the placement is only a courtesy.
-int ignoreXError(Display* /*display*/, XErrorEvent* /*error*/) { return 0; }
+int ignoreXError(Display* /*display*/, XErrorEvent* /*error*/)
+{
+    return 0;
+}
 
-bool propertyEquals(Display* display, Window window, Atom property, Atom type,
-                    const char* text) {
+bool propertyEquals(Display* display, Window window, Atom property, Atom type, const char* text)
+{
     Atom actualType = None;
     int actualFormat = 0;
     unsigned long itemCount = 0;
@@ -41,7 +44,8 @@ bool propertyEquals(Display* display, Window window, Atom property, Atom type,
     return equal;
 }
 
-bool titleMatches(Display* display, Window window, const char* title) {
+bool titleMatches(Display* display, Window window, const char* title)
+{
     const Atom netWmName = XInternAtom(display, "_NET_WM_NAME", False);
     const Atom utf8String = XInternAtom(display, "UTF8_STRING", False);
     return propertyEquals(display, window, netWmName, utf8String, title) ||
@@ -50,7 +54,8 @@ bool titleMatches(Display* display, Window window, const char* title) {
 
 // Depth first, since a reparenting window manager puts the client window
 // inside a frame of its own.
-Window findTitledWindow(Display* display, Window parent, const char* title) {
+Window findTitledWindow(Display* display, Window parent, const char* title)
+{
     Window root = None;
     Window parentOfParent = None;
     Window* children = nullptr;
@@ -72,7 +77,8 @@ Window findTitledWindow(Display* display, Window parent, const char* title) {
     return found;
 }
 
-void requestAbove(Display* display, Window root, Window window) {
+void requestAbove(Display* display, Window root, Window window)
+{
     const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
     const Atom netWmStateAbove = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
 
@@ -96,7 +102,8 @@ void requestAbove(Display* display, Window root, Window window) {
 }
 }  // namespace
 
-void makeWindowTopmost(const char* title) {
+void makeWindowTopmost(const char* title)
+{
     Display* display = XOpenDisplay(nullptr);
     if (display == nullptr) {
         return;

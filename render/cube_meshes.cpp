@@ -12,7 +12,7 @@ namespace {
 // One face of the cube. The outer axis crossed with the inner axis gives the
 // outward normal, which makes every cell counter-clockwise from outside.
 struct CubeFace {
-    int fixedAxis;   // 0 x, 1 y, 2 z
+    int fixedAxis;    // 0 x, 1 y, 2 z
     float fixedSign;  // +1: the face lies at +h; -1: at -h
     int outerAxis;
     bool outerRises;  // rises from -h, or falls from +h
@@ -22,22 +22,20 @@ struct CubeFace {
 
 // Drawing order: +z, +x, -z, -x, +y, -y.
 constexpr CubeFace CubeFaces[6] = {
-    {2, 1.0f, 0, true, 1, true},
-    {0, 1.0f, 2, false, 1, true},
-    {2, -1.0f, 0, false, 1, true},
-    {0, -1.0f, 2, true, 1, true},
-    {1, 1.0f, 0, true, 2, false},
-    {1, -1.0f, 0, true, 2, true},
+    {2, 1.0f, 0, true, 1, true},  {0, 1.0f, 2, false, 1, true}, {2, -1.0f, 0, false, 1, true},
+    {0, -1.0f, 2, true, 1, true}, {1, 1.0f, 0, true, 2, false}, {1, -1.0f, 0, true, 2, true},
 };
 
 // Grid line k, from its index by one multiplication so that no rounding
 // error builds up along the face.
-float gridLine(int k, bool rises, float half, float step) {
+float gridLine(int k, bool rises, float half, float step)
+{
     const float offset = static_cast<float>(k) * step;
     return rises ? -half + offset : half - offset;
 }
 
-void setAxis(Point3* p, int axis, float value) {
+void setAxis(Point3* p, int axis, float value)
+{
     if (axis == 0) {
         p->x = value;
     } else if (axis == 1) {
@@ -47,7 +45,8 @@ void setAxis(Point3* p, int axis, float value) {
     }
 }
 
-Point3 facePoint(const CubeFace& face, float half, float outer, float inner) {
+Point3 facePoint(const CubeFace& face, float half, float outer, float inner)
+{
     Point3 p = {0.0f, 0.0f, 0.0f};
     setAxis(&p, face.fixedAxis, face.fixedSign * half);
     setAxis(&p, face.outerAxis, outer);
@@ -56,7 +55,8 @@ Point3 facePoint(const CubeFace& face, float half, float outer, float inner) {
 }
 
 // Corners C0 (o0, i0), C1 (o1, i0), C2 (o1, i1), C3 (o0, i1) of cell (a, b).
-void cellCorners(const CubeFace& face, int a, int b, float half, float step, Point3 corners[4]) {
+void cellCorners(const CubeFace& face, int a, int b, float half, float step, Point3 corners[4])
+{
     const float o0 = gridLine(a, face.outerRises, half, step);
     const float o1 = gridLine(a + 1, face.outerRises, half, step);
     const float i0 = gridLine(b, face.innerRises, half, step);
@@ -67,7 +67,8 @@ void cellCorners(const CubeFace& face, int a, int b, float half, float step, Poi
     corners[3] = facePoint(face, half, o0, i1);
 }
 
-void crossUnit(float ux, float uy, float uz, float vx, float vy, float vz, Point3* normal) {
+void crossUnit(float ux, float uy, float uz, float vx, float vy, float vz, Point3* normal)
+{
     const float cx = uy * vz - uz * vy;
     const float cy = uz * vx - ux * vz;
     const float cz = ux * vy - uy * vx;
@@ -78,23 +79,30 @@ void crossUnit(float ux, float uy, float uz, float vx, float vy, float vz, Point
     normal->z = cz / length;
 }
 
-void sendNormal(const Point3& n) { glNormal3f(n.x, n.y, n.z); }
-void sendVertex(const Point3& p) { glVertex3f(p.x, p.y, p.z); }
+void sendNormal(const Point3& n)
+{
+    glNormal3f(n.x, n.y, n.z);
+}
+void sendVertex(const Point3& p)
+{
+    glVertex3f(p.x, p.y, p.z);
+}
 
 }  // namespace
 
-void triangleNormal(const Point3& p0, const Point3& p1, const Point3& p2, Point3* normal) {
-    crossUnit(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, p2.x - p0.x, p2.y - p0.y, p2.z - p0.z,
-              normal);
+void triangleNormal(const Point3& p0, const Point3& p1, const Point3& p2, Point3* normal)
+{
+    crossUnit(p1.x - p0.x, p1.y - p0.y, p1.z - p0.z, p2.x - p0.x, p2.y - p0.y, p2.z - p0.z, normal);
 }
 
 void quadNormal(const Point3& c0, const Point3& c1, const Point3& c2, const Point3& c3,
-                Point3* normal) {
-    crossUnit(c2.x - c0.x, c2.y - c0.y, c2.z - c0.z, c3.x - c1.x, c3.y - c1.y, c3.z - c1.z,
-              normal);
+                Point3* normal)
+{
+    crossUnit(c2.x - c0.x, c2.y - c0.y, c2.z - c0.z, c3.x - c1.x, c3.y - c1.y, c3.z - c1.z, normal);
 }
 
-void drawSolidCube(float edgeLength) {
+void drawSolidCube(float edgeLength)
+{
     // A cube without extent has no cells; the negated test also turns away NaN.
     if (!(edgeLength > 0.0f)) {
         return;
@@ -124,7 +132,8 @@ void drawSolidCube(float edgeLength) {
     }
 }
 
-void drawWireCube(float edgeLength) {
+void drawWireCube(float edgeLength)
+{
     if (!(edgeLength > 0.0f)) {
         return;
     }

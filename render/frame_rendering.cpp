@@ -27,14 +27,16 @@ constexpr double FarPlane = 30.0;
 
 // The deformation programs colour the model themselves; lighting would only
 // fight them.
-void useDeformProgram(GLuint program) {
+void useDeformProgram(GLuint program)
+{
     glDisable(GL_LIGHTING);
     glUseProgram(program);
 }
 
 }  // namespace
 
-void displayFrame() {
+void displayFrame()
+{
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
 
@@ -44,9 +46,8 @@ void displayFrame() {
     const float elevation = scene.elevationDeg;
     const double upSign = (elevation <= 90.0f || elevation > 270.0f) ? 1.0 : -1.0;
     const double theta = static_cast<double>(elevation) * CameraPi / 180.0;
-    gluLookAt(0.0, CameraDistance * std::sin(theta), CameraDistance * std::cos(theta),
-              0.0, 0.0, 0.0,
-              0.0, upSign, 0.0);
+    gluLookAt(0.0, CameraDistance * std::sin(theta), CameraDistance * std::cos(theta), 0.0, 0.0,
+              0.0, 0.0, upSign, 0.0);
     glRotatef(scene.azimuthDeg, 0.0f, 1.0f, 0.0f);
 
     switch (scene.mode) {
@@ -74,7 +75,8 @@ void displayFrame() {
     glutPostRedisplay();
 }
 
-void reshapeWindow(int width, int height) {
+void reshapeWindow(int width, int height)
+{
     if (height == 0) {
         height = 1;
     }
@@ -89,27 +91,31 @@ void reshapeWindow(int width, int height) {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void drawTaperMode() {
+void drawTaperMode()
+{
     useDeformProgram(shaderPrograms.taperProgram);
     glUniform1f(shaderPrograms.locTaper, scene.amount);
     glUniform1f(shaderPrograms.locTaperCen, scene.centre);
     drawModel();
 }
 
-void drawTwistMode() {
+void drawTwistMode()
+{
     useDeformProgram(shaderPrograms.twistProgram);
     glUniform1f(shaderPrograms.locTwistAngle, scene.amount);
     drawModel();
 }
 
-void drawBendMode() {
+void drawBendMode()
+{
     useDeformProgram(shaderPrograms.bendProgram);
     glUniform1f(shaderPrograms.locBendRate, scene.amount);
     glUniform1f(shaderPrograms.locBendCen, scene.centre);
     drawModel();
 }
 
-void drawFfdMode() {
+void drawFfdMode()
+{
     useDeformProgram(shaderPrograms.ffdProgram);
     glUniform3fv(shaderPrograms.locCLpoints, LatticePointCount, &scene.latticeCurrent[0].x);
     glUniform3f(shaderPrograms.locCoordRange, LatticeRange, LatticeRange, LatticeRange);
@@ -122,7 +128,8 @@ void drawFfdMode() {
     }
 }
 
-void drawModel() {
+void drawModel()
+{
     if (scene.showTorus) {
         if (scene.solid) {
             glutSolidTorus(TorusInnerRadius, TorusOuterRadius, SolidTorusDivisions,

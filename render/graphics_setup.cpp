@@ -26,7 +26,8 @@ constexpr GLfloat LightModelTwoSide[1] = {1.0f};
 
 constexpr GLfloat NurbsSamplingTolerance = 25.0f;
 
-void setFixedState() {
+void setFixedState()
+{
     glClearColor(ClearColour[0], ClearColour[1], ClearColour[2], ClearColour[3]);
     glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, MaterialAmbientDiffuse);
     glMaterialfv(GL_FRONT_AND_BACK, GL_SPECULAR, MaterialSpecular);
@@ -45,7 +46,8 @@ void setFixedState() {
 }
 }  // namespace
 
-void initGraphics() {
+void initGraphics()
+{
     setFixedState();
     resetSceneFully();
 

@@ -14,7 +14,8 @@ constexpr int ShaderCount = 5;
 constexpr int ProgramCount = 4;
 
 // Compiles one shader; on failure prints its log and ends the program.
-void compileOrQuit(GLuint shader) {
+void compileOrQuit(GLuint shader)
+{
     glCompileShader(shader);
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
@@ -24,7 +25,8 @@ void compileOrQuit(GLuint shader) {
     }
 }
 
-void linkOrQuit(GLuint program) {
+void linkOrQuit(GLuint program)
+{
     glLinkProgram(program);
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
@@ -35,7 +37,8 @@ void linkOrQuit(GLuint program) {
 }
 }  // namespace
 
-char* readTextFile(const char* path) {
+char* readTextFile(const char* path)
+{
     if (path == nullptr) {
         return nullptr;
     }
@@ -69,7 +72,8 @@ char* readTextFile(const char* path) {
     return text;
 }
 
-void printShaderLog(GLuint shader) {
+void printShaderLog(GLuint shader)
+{
     GLint length = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &length);
     if (length < 1) {
@@ -81,7 +85,8 @@ void printShaderLog(GLuint shader) {
     std::free(log);
 }
 
-void printProgramLog(GLuint program) {
+void printProgramLog(GLuint program)
+{
     GLint length = 0;
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
     if (length < 1) {
@@ -93,7 +98,8 @@ void printProgramLog(GLuint program) {
     std::free(log);
 }
 
-void buildShaderPrograms() {
+void buildShaderPrograms()
+{
     ShaderPrograms& sp = shaderPrograms;
 
     sp.ffdVertexShader = glCreateShader(GL_VERTEX_SHADER);

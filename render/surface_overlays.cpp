@@ -21,19 +21,30 @@ constexpr float ControlPointSize = 5.0f;
 // Four points per row or column of the surface net, four per lattice axis.
 constexpr int NetSide = 4;
 
-void sendVertex(const Point3& p) { glVertex3f(p.x, p.y, p.z); }
+void sendVertex(const Point3& p)
+{
+    glVertex3f(p.x, p.y, p.z);
+}
 
-void sendLine(const Point3* net, int from, int to) {
+void sendLine(const Point3* net, int from, int to)
+{
     sendVertex(net[from]);
     sendVertex(net[to]);
 }
 
-void setYellow() { glColor3f(1.0f, 1.0f, 0.0f); }
-void setBlue() { glColor3f(0.0f, 0.0f, 1.0f); }
+void setYellow()
+{
+    glColor3f(1.0f, 1.0f, 0.0f);
+}
+void setBlue()
+{
+    glColor3f(0.0f, 0.0f, 1.0f);
+}
 
 }  // namespace
 
-void drawSurfaceMode() {
+void drawSurfaceMode()
+{
     glUseProgram(0);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
@@ -60,7 +71,8 @@ void drawSurfaceMode() {
     }
 }
 
-void drawSurfaceOverlay() {
+void drawSurfaceOverlay()
+{
     glPointSize(ControlPointSize);
     glDisable(GL_LIGHTING);
 
@@ -99,7 +111,8 @@ void drawSurfaceOverlay() {
     glEnable(GL_LIGHTING);
 }
 
-void drawLatticeOverlay() {
+void drawLatticeOverlay()
+{
     setYellow();
     glPointSize(ControlPointSize);
 

@@ -56,8 +56,7 @@ float* targetOf(SceneState& state, int mode, Target target, int selPoint, int se
     return reinterpret_cast<float*>(net) + 3 * selPoint + selCoord;
 }
 
-class SetValueTest : public ControlLinkTest,
-                     public ::testing::WithParamInterface<SetValueCase> {};
+class SetValueTest : public ControlLinkTest, public ::testing::WithParamInterface<SetValueCase> {};
 
 TEST_P(SetValueTest, StoresTheDoubleResultRoundedOnceAndNothingElse)
 {
@@ -88,62 +87,78 @@ const double LatticeThird = static_cast<double>(4.0f / 3.0f - 2.0f);
 
 INSTANTIATE_TEST_SUITE_P(
     EveryMode, SetValueTest,
-    ::testing::Values(
-        SetValueCase{"TaperAmountTop", ModeTaper, 0, 0, 0, setValueMessage(999), Target::Amount,
-                     999 * TaperAmount, 1.0f},
-        SetValueCase{"TaperAmountZero", ModeTaper, 0, 0, 0, setValueMessage(0), Target::Amount,
-                     0.0, 0.0f},
-        SetValueCase{"TaperAmountMiddle", ModeTaper, 0, 0, 0, setValueMessage(500),
-                     Target::Amount, 500 * TaperAmount, NoLiteral},
-        SetValueCase{"TaperAmountCode1000", ModeTaper, 0, 0, 0, {6, 10, 0, 0}, Target::Amount,
-                     1000 * TaperAmount, NoLiteral},
-        SetValueCase{"TaperAmountShortRead", ModeTaper, 0, 0, 0, {6, -48, -48, -48},
-                     Target::Amount, -5328 * TaperAmount, NoLiteral},
-        SetValueCase{"TaperCentreBottom", ModeTaper, 1, 0, 0, setValueMessage(0), Target::Centre,
-                     0 * Centre - 2.0, -2.0f},
-        SetValueCase{"TaperCentreTop", ModeTaper, 1, 0, 0, setValueMessage(999), Target::Centre,
-                     999 * Centre - 2.0, 2.0f},
-        SetValueCase{"TaperCentreMiddle", ModeTaper, 1, 0, 0, setValueMessage(500),
-                     Target::Centre, 500 * Centre - 2.0, NoLiteral},
-        SetValueCase{"TwistTop", ModeTwist, 0, 0, 0, setValueMessage(999), Target::Amount,
-                     999 * Twist, HalfPi},
-        SetValueCase{"TwistMiddle", ModeTwist, 0, 0, 0, setValueMessage(500), Target::Amount,
-                     500 * Twist, NoLiteral},
-        SetValueCase{"TwistIgnoresCentreSelection", ModeTwist, 1, 0, 0, setValueMessage(999),
-                     Target::Amount, 999 * Twist, HalfPi},
-        SetValueCase{"BendAmountTop", ModeBend, 0, 0, 0, setValueMessage(999), Target::Amount,
-                     999 * BendAmount, 0.5f},
-        SetValueCase{"BendAmountMiddle", ModeBend, 0, 0, 0, setValueMessage(500), Target::Amount,
-                     500 * BendAmount, NoLiteral},
-        SetValueCase{"BendCentreBottom", ModeBend, 1, 0, 0, setValueMessage(0), Target::Centre,
-                     -2.0, -2.0f},
-        SetValueCase{"BendCentreTop", ModeBend, 1, 0, 0, setValueMessage(999), Target::Centre,
-                     999 * Centre - 2.0, 2.0f},
-        SetValueCase{"BendCentreMiddle", ModeBend, 1, 0, 0, setValueMessage(500), Target::Centre,
-                     500 * Centre - 2.0, NoLiteral},
-        SetValueCase{"SurfaceCode520", ModeSurface, 0, 0, 0, setValueMessage(520), Target::Net,
-                     -3.0 + 21 * 0.01, NoLiteral},
-        SetValueCase{"SurfaceCode0", ModeSurface, 0, 0, 0, setValueMessage(0), Target::Net,
-                     -3.0 + -499 * 0.01, static_cast<float>(-7.99)},
-        SetValueCase{"SurfaceCode999", ModeSurface, 0, 0, 0, setValueMessage(999), Target::Net,
-                     -3.0 + 500 * 0.01, 2.0f},
-        SetValueCase{"SurfaceCode499", ModeSurface, 0, 0, 0, setValueMessage(499), Target::Net,
-                     -3.0, -3.0f},
-        SetValueCase{"SurfacePoint5Z", ModeSurface, 0, 5, 2, setValueMessage(520), Target::Net,
-                     -1.0 + 21 * 0.01, static_cast<float>(-0.79)},
-        SetValueCase{"SurfaceLastPointY", ModeSurface, 0, 15, 1, setValueMessage(600),
-                     Target::Net, 0.0 + 101 * 0.01, static_cast<float>(1.01)},
-        SetValueCase{"LatticeCode0", ModeFfd, 0, 0, 0, setValueMessage(0), Target::Net,
-                     -2.0 + -499 * 0.01, static_cast<float>(-6.99)},
-        SetValueCase{"LatticeCode499", ModeFfd, 0, 0, 0, setValueMessage(499), Target::Net, -2.0,
-                     -2.0f},
-        SetValueCase{"LatticeCode999", ModeFfd, 0, 0, 0, setValueMessage(999), Target::Net,
-                     -2.0 + 500 * 0.01, 3.0f},
-        SetValueCase{"LatticeThirdCoordinate", ModeFfd, 0, 21, 1, setValueMessage(500),
-                     Target::Net, LatticeThird + 1 * 0.01, NoLiteral},
-        SetValueCase{"LatticeLastPointZ", ModeFfd, 0, 63, 2, setValueMessage(999), Target::Net,
-                     2.0 + 500 * 0.01, 7.0f}),
-    [](const ::testing::TestParamInfo<SetValueCase>& param) { return std::string(param.param.name); });
+    ::testing::Values(SetValueCase{"TaperAmountTop", ModeTaper, 0, 0, 0, setValueMessage(999),
+                                   Target::Amount, 999 * TaperAmount, 1.0f},
+                      SetValueCase{"TaperAmountZero", ModeTaper, 0, 0, 0, setValueMessage(0),
+                                   Target::Amount, 0.0, 0.0f},
+                      SetValueCase{"TaperAmountMiddle", ModeTaper, 0, 0, 0, setValueMessage(500),
+                                   Target::Amount, 500 * TaperAmount, NoLiteral},
+                      SetValueCase{"TaperAmountCode1000",
+                                   ModeTaper,
+                                   0,
+                                   0,
+                                   0,
+                                   {6, 10, 0, 0},
+                                   Target::Amount,
+                                   1000 * TaperAmount,
+                                   NoLiteral},
+                      SetValueCase{"TaperAmountShortRead",
+                                   ModeTaper,
+                                   0,
+                                   0,
+                                   0,
+                                   {6, -48, -48, -48},
+                                   Target::Amount,
+                                   -5328 * TaperAmount,
+                                   NoLiteral},
+                      SetValueCase{"TaperCentreBottom", ModeTaper, 1, 0, 0, setValueMessage(0),
+                                   Target::Centre, 0 * Centre - 2.0, -2.0f},
+                      SetValueCase{"TaperCentreTop", ModeTaper, 1, 0, 0, setValueMessage(999),
+                                   Target::Centre, 999 * Centre - 2.0, 2.0f},
+                      SetValueCase{"TaperCentreMiddle", ModeTaper, 1, 0, 0, setValueMessage(500),
+                                   Target::Centre, 500 * Centre - 2.0, NoLiteral},
+                      SetValueCase{"TwistTop", ModeTwist, 0, 0, 0, setValueMessage(999),
+                                   Target::Amount, 999 * Twist, HalfPi},
+                      SetValueCase{"TwistMiddle", ModeTwist, 0, 0, 0, setValueMessage(500),
+                                   Target::Amount, 500 * Twist, NoLiteral},
+                      SetValueCase{"TwistIgnoresCentreSelection", ModeTwist, 1, 0, 0,
+                                   setValueMessage(999), Target::Amount, 999 * Twist, HalfPi},
+                      SetValueCase{"BendAmountTop", ModeBend, 0, 0, 0, setValueMessage(999),
+                                   Target::Amount, 999 * BendAmount, 0.5f},
+                      SetValueCase{"BendAmountMiddle", ModeBend, 0, 0, 0, setValueMessage(500),
+                                   Target::Amount, 500 * BendAmount, NoLiteral},
+                      SetValueCase{"BendCentreBottom", ModeBend, 1, 0, 0, setValueMessage(0),
+                                   Target::Centre, -2.0, -2.0f},
+                      SetValueCase{"BendCentreTop", ModeBend, 1, 0, 0, setValueMessage(999),
+                                   Target::Centre, 999 * Centre - 2.0, 2.0f},
+                      SetValueCase{"BendCentreMiddle", ModeBend, 1, 0, 0, setValueMessage(500),
+                                   Target::Centre, 500 * Centre - 2.0, NoLiteral},
+                      SetValueCase{"SurfaceCode520", ModeSurface, 0, 0, 0, setValueMessage(520),
+                                   Target::Net, -3.0 + 21 * 0.01, NoLiteral},
+                      SetValueCase{"SurfaceCode0", ModeSurface, 0, 0, 0, setValueMessage(0),
+                                   Target::Net, -3.0 + -499 * 0.01, static_cast<float>(-7.99)},
+                      SetValueCase{"SurfaceCode999", ModeSurface, 0, 0, 0, setValueMessage(999),
+                                   Target::Net, -3.0 + 500 * 0.01, 2.0f},
+                      SetValueCase{"SurfaceCode499", ModeSurface, 0, 0, 0, setValueMessage(499),
+                                   Target::Net, -3.0, -3.0f},
+                      SetValueCase{"SurfacePoint5Z", ModeSurface, 0, 5, 2, setValueMessage(520),
+                                   Target::Net, -1.0 + 21 * 0.01, static_cast<float>(-0.79)},
+                      SetValueCase{"SurfaceLastPointY", ModeSurface, 0, 15, 1, setValueMessage(600),
+                                   Target::Net, 0.0 + 101 * 0.01, static_cast<float>(1.01)},
+                      SetValueCase{"LatticeCode0", ModeFfd, 0, 0, 0, setValueMessage(0),
+                                   Target::Net, -2.0 + -499 * 0.01, static_cast<float>(-6.99)},
+                      SetValueCase{"LatticeCode499", ModeFfd, 0, 0, 0, setValueMessage(499),
+                                   Target::Net, -2.0, -2.0f},
+                      SetValueCase{"LatticeCode999", ModeFfd, 0, 0, 0, setValueMessage(999),
+                                   Target::Net, -2.0 + 500 * 0.01, 3.0f},
+                      SetValueCase{"LatticeThirdCoordinate", ModeFfd, 0, 21, 1,
+                                   setValueMessage(500), Target::Net, LatticeThird + 1 * 0.01,
+                                   NoLiteral},
+                      SetValueCase{"LatticeLastPointZ", ModeFfd, 0, 63, 2, setValueMessage(999),
+                                   Target::Net, 2.0 + 500 * 0.01, 7.0f}),
+    [](const ::testing::TestParamInfo<SetValueCase>& param) {
+        return std::string(param.param.name);
+    });
 
 class CommandTest : public ControlLinkTest {};
 
@@ -221,10 +236,14 @@ TEST_F(CommandTest, SetModeStoresTheDigitUncheckedAndResetsForIt)
         bool keepsParameters, laysSurface, laysLattice;
     };
     const Case cases[] = {
-        {"0000", 0, false, false, false}, {"0100", 1, false, false, false},
-        {"0299", 2, false, false, false}, {"0300", 3, true, true, false},
-        {"0456", 4, true, false, true},   {" 3  ", 3, true, true, false},
-        {"0500", 5, false, true, true},   {"0900", 9, false, true, true},
+        {"0000", 0, false, false, false},
+        {"0100", 1, false, false, false},
+        {"0299", 2, false, false, false},
+        {"0300", 3, true, true, false},
+        {"0456", 4, true, false, true},
+        {" 3  ", 3, true, true, false},
+        {"0500", 5, false, true, true},
+        {"0900", 9, false, true, true},
         {std::string("0", 1), -48, false, true, true},
         {"0:00", 10, false, true, true},
     };
@@ -300,11 +319,14 @@ TEST_F(CommandTest, TogglesFlipOnceAndRestoreTwiceWhateverTheirDigits)
         int SceneState::*flag;
     };
     const Case cases[] = {
-        {"1000", &SceneState::solid},        {"1999", &SceneState::solid},
+        {"1000", &SceneState::solid},
+        {"1999", &SceneState::solid},
         {std::string("1", 1), &SceneState::solid},
-        {"2000", &SceneState::showTorus},    {"2\x80\x80\x80", &SceneState::showTorus},
+        {"2000", &SceneState::showTorus},
+        {"2\x80\x80\x80", &SceneState::showTorus},
         {std::string("2", 1), &SceneState::showTorus},
-        {"5000", &SceneState::showControls}, {std::string("5", 1), &SceneState::showControls},
+        {"5000", &SceneState::showControls},
+        {std::string("5", 1), &SceneState::showControls},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.bytes);
@@ -326,11 +348,16 @@ TEST_F(CommandTest, AnglesTakeTheMessageValueWithoutWrapOrRangeCheck)
         float degrees;
     };
     const Case cases[] = {
-        {"3360", &SceneState::elevationDeg, 360.0f}, {"4720", &SceneState::azimuthDeg, 720.0f},
-        {"3999", &SceneState::elevationDeg, 999.0f}, {"4000", &SceneState::azimuthDeg, 0.0f},
-        {"3 45", &SceneState::elevationDeg, 45.0f},  {"34 5", &SceneState::elevationDeg, 405.0f},
+        {"3360", &SceneState::elevationDeg, 360.0f},
+        {"4720", &SceneState::azimuthDeg, 720.0f},
+        {"3999", &SceneState::elevationDeg, 999.0f},
+        {"4000", &SceneState::azimuthDeg, 0.0f},
+        {"3 45", &SceneState::elevationDeg, 45.0f},
+        {"34 5", &SceneState::elevationDeg, 405.0f},
         {"3:00", &SceneState::elevationDeg, 1000.0f},
-        {"4\x80" "00", &SceneState::azimuthDeg, -17600.0f},
+        {"4\x80"
+         "00",
+         &SceneState::azimuthDeg, -17600.0f},
         {std::string("3", 1), &SceneState::elevationDeg, -5328.0f},
     };
     for (const Case& c : cases) {
@@ -351,8 +378,10 @@ TEST_F(CommandTest, KindsOutsideZeroToSixChangeNothing)
     const SceneState before = scene;
     for (const std::string& bytes :
          {std::string("7999"), std::string("8000"), std::string("s052"), std::string("q000"),
-          std::string("/999"), std::string("\xff" "999"), std::string("\0\0\0\0", 4),
-          std::string(":000"), std::string("Z999")}) {
+          std::string("/999"),
+          std::string("\xff"
+                      "999"),
+          std::string("\0\0\0\0", 4), std::string(":000"), std::string("Z999")}) {
         apply(bytes);
         EXPECT_TRUE(sameScene(scene, before)) << static_cast<int>(bytes[0]);
     }

@@ -13,8 +13,8 @@ using DispatchDeathTest = DispatchTest;
 
 TEST_F(DispatchDeathTest, QuitByteEndsTheProgramWithStatusZeroWhateverFollows)
 {
-    for (const std::string& bytes :
-         {std::string("Q", 1), std::string("Q000"), std::string("Q999"), std::string("QS\x80\xff")}) {
+    for (const std::string& bytes : {std::string("Q", 1), std::string("Q000"), std::string("Q999"),
+                                     std::string("QS\x80\xff")}) {
         SCOPED_TRACE(bytes);
         EXPECT_EXIT(
             {
@@ -43,7 +43,9 @@ TEST_F(DispatchTest, StatusByteGoesToTheQueryWithTheRawBytes)
     EXPECT_EQ(scene.selCoord, 2);
 
     // The bytes after 'S' arrive undecoded: 0x80 still reads as -176 there.
-    EXPECT_EQ(query("S\x80" "12"), "");
+    EXPECT_EQ(query("S\x80"
+                    "12"),
+              "");
     EXPECT_EQ(scene.selPoint, -1759);
     EXPECT_EQ(scene.selCoord, 2);
 

@@ -18,9 +18,8 @@ TEST(DecodeByte, SpaceIsZeroAndEveryOtherByteIsSignedMinusZero)
         int value;
     };
     const Case cases[] = {
-        {'0', 0},   {'9', 9},   {' ', 0},   {':', 10},  {'\0', -48}, {'S', 35},
-        {'Q', 33},  {'s', 67},  {'q', 65},  {0x7F, 79}, {0x80, -176}, {0xFF, -49},
-        {'/', -1},  {0x01, -47},
+        {'0', 0},  {'9', 9},  {' ', 0},   {':', 10},    {'\0', -48}, {'S', 35}, {'Q', 33},
+        {'s', 67}, {'q', 65}, {0x7F, 79}, {0x80, -176}, {0xFF, -49}, {'/', -1}, {0x01, -47},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(decodeByte(c.byte), c.value) << "byte " << static_cast<int>(c.byte);
@@ -40,7 +39,9 @@ TEST(DecodeDigits, MessagesDecodeToKindDigitsAndValue)
         {"    ", 0, 0, 0, 0, 0},
         {std::string("5\0\0\0", 4), 5, -48, -48, -48, -5328},
         {"3:00", 3, 10, 0, 0, 1000},
-        {"6\x80" "00", 6, -176, 0, 0, -17600},
+        {"6\x80"
+         "00",
+         6, -176, 0, 0, -17600},
         {std::string("\0\0\0\0", 4), -48, -48, -48, -48, -5328},
         {"s000", 67, 0, 0, 0, 0},
         {"q999", 65, 9, 9, 9, 999},
@@ -74,7 +75,7 @@ TEST(EncodeReply, ThreeDigitsWithLeadingZerosAndANul)
         int value;
         const char* text;
     };
-    const Case cases[] = {{0, "000"}, {7, "007"}, {45, "045"}, {499, "499"},
+    const Case cases[] = {{0, "000"},   {7, "007"},   {45, "045"}, {499, "499"},
                           {519, "519"}, {900, "900"}, {999, "999"}};
     for (const Case& c : cases) {
         char* reply = encodeReply(c.value);
@@ -94,14 +95,12 @@ TEST_F(SendReplyTest, QuantityIsTruncatedClampedAndSentAsOneThreeByteUnit)
     const double huge = std::numeric_limits<double>::max();
     const double infinity = std::numeric_limits<double>::infinity();
     const Case cases[] = {
-        {499.0, "499"},        {499.5, "499"},      {499.999999999, "499"},
-        {500.0, "500"},        {7.99, "007"},       {0.7, "000"},
-        {-0.7, "000"},         {-3.2, "000"},       {0.0, "000"},
-        {1.0, "001"},          {998.9999, "998"},   {999.0, "999"},
-        {999.5, "999"},        {1000.0, "999"},     {2147483648.0, "999"},
-        {1e12, "999"},         {1e300, "999"},      {huge, "999"},
-        {infinity, "999"},     {-2147483649.0, "000"}, {-1e300, "000"},
-        {-huge, "000"},        {-infinity, "000"},
+        {499.0, "499"},  {499.5, "499"},  {499.999999999, "499"}, {500.0, "500"},
+        {7.99, "007"},   {0.7, "000"},    {-0.7, "000"},          {-3.2, "000"},
+        {0.0, "000"},    {1.0, "001"},    {998.9999, "998"},      {999.0, "999"},
+        {999.5, "999"},  {1000.0, "999"}, {2147483648.0, "999"},  {1e12, "999"},
+        {1e300, "999"},  {huge, "999"},   {infinity, "999"},      {-2147483649.0, "000"},
+        {-1e300, "000"}, {-huge, "000"},  {-infinity, "000"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.quantity);

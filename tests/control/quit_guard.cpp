@@ -24,8 +24,14 @@ void refuseUnexpectedQuit()
 
 class QuitGuard : public ::testing::Environment {
 public:
-    void SetUp() override { std::atexit(refuseUnexpectedQuit); }
-    void TearDown() override { runFinished = true; }
+    void SetUp() override
+    {
+        std::atexit(refuseUnexpectedQuit);
+    }
+    void TearDown() override
+    {
+        runFinished = true;
+    }
 };
 
 ::testing::Environment* const quitGuard = ::testing::AddGlobalTestEnvironment(new QuitGuard);

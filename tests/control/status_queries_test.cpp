@@ -51,8 +51,13 @@ TEST_F(StatusQueryTest, TaperAndBendQueriesAlternateWhateverTheirDigits)
         std::string bytes;
     };
     const Case cases[] = {
-        {"0000", "S000"}, {"0000", "S999"}, {"0000", std::string("S", 1)}, {"0000", "S\x80\x80\x80"},
-        {"0200", "S000"}, {"0200", "S999"}, {"0200", std::string("S", 1)},
+        {"0000", "S000"},
+        {"0000", "S999"},
+        {"0000", std::string("S", 1)},
+        {"0000", "S\x80\x80\x80"},
+        {"0200", "S000"},
+        {"0200", "S999"},
+        {"0200", std::string("S", 1)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode + " " + c.bytes);
@@ -100,7 +105,7 @@ TEST_F(StatusQueryTest, ParametersReadBackAsTheirCode)
         {"0000", Parameter::Amount, "6500", "499"},  // just short of 500
         {"0000", Parameter::Amount, "6999", "999"},
         {"0000", Parameter::Amount, "6001", "000"},
-        {"0000", Parameter::Amount, "6:00", "999"},  // code 1000, clamped
+        {"0000", Parameter::Amount, "6:00", "999"},               // code 1000, clamped
         {"0000", Parameter::Amount, std::string("6", 1), "000"},  // code -5328, clamped
         {"0000", Parameter::Centre, "6500", "499"},
         {"0000", Parameter::Centre, "6999", "999"},
@@ -127,12 +132,10 @@ TEST_F(StatusQueryTest, NetDisplacementIsTakenInDoublePrecision)
         std::string reply;
     };
     const Case cases[] = {
-        {"0300", "S000", "6703", "703"},  // rest -3
-        {"0300", "S000", "6709", "709"},
-        {"0300", "S052", "6559", "558"},  // rest -1
-        {"0400", "S000", "6603", "603"},  // rest -2
-        {"0400", "S000", "6618", "617"},
-        {"0400", "S632", "6004", "003"},  // rest 2
+        {"0300", "S000", "6703", "703"},                                   // rest -3
+        {"0300", "S000", "6709", "709"}, {"0300", "S052", "6559", "558"},  // rest -1
+        {"0400", "S000", "6603", "603"},                                   // rest -2
+        {"0400", "S000", "6618", "617"}, {"0400", "S632", "6004", "003"},  // rest 2
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode + " " + c.select + " " + c.setValue);
@@ -233,22 +236,26 @@ TEST_P(OutOfNetQueryTest, StoresTheSelectionSendsNothingAndSetValueChangesNothin
 
 INSTANTIATE_TEST_SUITE_P(
     SurfaceAndLattice, OutOfNetQueryTest,
-    ::testing::Values(
-        OutOfNetCase{"SurfacePoint16", "0300", "S160", 16, 0},
-        OutOfNetCase{"SurfacePoint99", "0300", "S990", 99, 0},
-        OutOfNetCase{"SurfaceCoord3", "0300", "S053", 5, 3},
-        OutOfNetCase{"SurfaceCoord9", "0300", "S159", 15, 9},
-        OutOfNetCase{"SurfaceLoneS", "0300", std::string("S", 1), -528, -48},
-        OutOfNetCase{"SurfaceNegativeCoord", "0300", "S05/", 5, -1},
-        OutOfNetCase{"SurfaceHighByte", "0300", "S\x80" "00", -1760, 0},
-        OutOfNetCase{"SurfaceColon", "0300", "S:00", 100, 0},
-        OutOfNetCase{"LatticePoint64", "0400", "S640", 64, 0},
-        OutOfNetCase{"LatticePoint99", "0400", "S990", 99, 0},
-        OutOfNetCase{"LatticeCoord3", "0400", "S053", 5, 3},
-        OutOfNetCase{"LatticeLastPointCoord3", "0400", "S633", 63, 3},
-        OutOfNetCase{"LatticeLoneS", "0400", std::string("S", 1), -528, -48},
-        OutOfNetCase{"LatticeHighCoord", "0400", "S01\xff", 1, -49}),
-    [](const ::testing::TestParamInfo<OutOfNetCase>& param) { return std::string(param.param.name); });
+    ::testing::Values(OutOfNetCase{"SurfacePoint16", "0300", "S160", 16, 0},
+                      OutOfNetCase{"SurfacePoint99", "0300", "S990", 99, 0},
+                      OutOfNetCase{"SurfaceCoord3", "0300", "S053", 5, 3},
+                      OutOfNetCase{"SurfaceCoord9", "0300", "S159", 15, 9},
+                      OutOfNetCase{"SurfaceLoneS", "0300", std::string("S", 1), -528, -48},
+                      OutOfNetCase{"SurfaceNegativeCoord", "0300", "S05/", 5, -1},
+                      OutOfNetCase{"SurfaceHighByte", "0300",
+                                   "S\x80"
+                                   "00",
+                                   -1760, 0},
+                      OutOfNetCase{"SurfaceColon", "0300", "S:00", 100, 0},
+                      OutOfNetCase{"LatticePoint64", "0400", "S640", 64, 0},
+                      OutOfNetCase{"LatticePoint99", "0400", "S990", 99, 0},
+                      OutOfNetCase{"LatticeCoord3", "0400", "S053", 5, 3},
+                      OutOfNetCase{"LatticeLastPointCoord3", "0400", "S633", 63, 3},
+                      OutOfNetCase{"LatticeLoneS", "0400", std::string("S", 1), -528, -48},
+                      OutOfNetCase{"LatticeHighCoord", "0400", "S01\xff", 1, -49}),
+    [](const ::testing::TestParamInfo<OutOfNetCase>& param) {
+        return std::string(param.param.name);
+    });
 
 TEST_F(StatusQueryTest, AValidQueryAfterAnOutOfNetOneWorksAgain)
 {

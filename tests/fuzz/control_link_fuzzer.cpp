@@ -52,8 +52,7 @@ void captureReply(const char* bytes, int length)
     replies.length = length;
     std::memset(replies.bytes, 0, sizeof(replies.bytes));
     if (length > 0) {
-        std::memcpy(replies.bytes, bytes,
-                    static_cast<std::size_t>(length < 8 ? length : 8));
+        std::memcpy(replies.bytes, bytes, static_cast<std::size_t>(length < 8 ? length : 8));
     }
 }
 
@@ -95,8 +94,7 @@ const char* fieldAt(std::size_t offset)
     std::fprintf(stderr, "control link invariant broken: %s\n", what);
     if (currentMessage != nullptr) {
         std::fprintf(stderr, "message bytes: %02x %02x %02x %02x %02x\n", currentMessage[0],
-                     currentMessage[1], currentMessage[2], currentMessage[3],
-                     currentMessage[4]);
+                     currentMessage[1], currentMessage[2], currentMessage[3], currentMessage[4]);
     }
     std::abort();
 }

@@ -56,7 +56,7 @@ void serve(FakeViewer* viewer)
     }
 }
 
-} // namespace
+}  // namespace
 
 void startFakeViewer(FakeViewer* viewer)
 {

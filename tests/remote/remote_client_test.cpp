@@ -30,7 +30,8 @@ std::string readBack(FILE* file)
     return text;
 }
 
-ClientRun runClient(std::vector<std::string> arguments, const std::string& input = "", bool terminal = false)
+ClientRun runClient(std::vector<std::string> arguments, const std::string& input = "",
+                    bool terminal = false)
 {
     arguments.insert(arguments.begin(), "plasticarium-remote");
     std::vector<char*> argv;
@@ -52,7 +53,8 @@ ClientRun runClient(std::vector<std::string> arguments, const std::string& input
 
 std::vector<std::string> portOptions(const FakeViewer& viewer, const char* replyTimeout = "2")
 {
-    return {"--port", std::to_string(viewer.port), "--connect-timeout", "2", "--reply-timeout", replyTimeout};
+    return {"--port", std::to_string(viewer.port), "--connect-timeout",
+            "2",      "--reply-timeout",           replyTimeout};
 }
 
 // Runs the script against a fresh fake viewer that gives the replies listed.
@@ -77,23 +79,35 @@ struct WireCase {
 TEST(RemoteClientWire, EachCommandSendsItsMessageAndPrintsTheRepliesDue)
 {
     const WireCase cases[] = {
-        {{"mode taper", "mode twist", "mode bend", "mode surface", "mode ffd", "mode 3"}, {},
-         "000001000200030004000300", ""},
+        {{"mode taper", "mode twist", "mode bend", "mode surface", "mode ffd", "mode 3"},
+         {},
+         "000001000200030004000300",
+         ""},
         {{"solid", "object", "controls"}, {}, "100020005000", ""},
-        {{"elevation 360", "azimuth 7", "value 999", "value 0", "value 042"}, {}, "33604007699960006042", ""},
+        {{"elevation 360", "azimuth 7", "value 999", "value 0", "value 042"},
+         {},
+         "33604007699960006042",
+         ""},
         {{"quit"}, {}, "Q000", ""},
         {{"sweep value 0 10 4 0"}, {}, "6000600460086010", ""},
         {{"sweep elevation 30 20 5 1", "sweep azimuth 7 7 3 0"}, {}, "3030302530204007", ""},
         {{"wait 5", "mark stage-one", "solid"}, {}, "1000", "mark stage-one\n"},
         // The typical exchange: point 5, z, of the patch; raised by 0.21.
-        {{"mode surface", "select 5 z", "value 520", "select 5 z"}, {"499", "519"}, "0300S0526520S052",
+        {{"mode surface", "select 5 z", "value 520", "select 5 z"},
+         {"499", "519"},
+         "0300S0526520S052",
          "499\n519\n"},
-        {{"mode surface", "select 15 x", "select 0 y"}, {"499", "499"}, "0300S150S001", "499\n499\n"},
+        {{"mode surface", "select 15 x", "select 0 y"},
+         {"499", "499"},
+         "0300S150S001",
+         "499\n499\n"},
         {{"mode ffd", "select 63 z"}, {"499"}, "0400S632", "499\n"},
         // The viewer starts in the taper mode: a query needs no mode command;
         // in taper and bend it switches between amount and centre each time.
-        {{"query", "query", "mode bend", "value 999", "query", "query"}, {"499", "000", "499", "999"},
-         "S000S00002006999S000S000", "499\n000\n499\n999\n"},
+        {{"query", "query", "mode bend", "value 999", "query", "query"},
+         {"499", "000", "499", "999"},
+         "S000S00002006999S000S000",
+         "499\n000\n499\n999\n"},
     };
     for (const WireCase& test : cases) {
         FakeViewer viewer;
@@ -114,7 +128,8 @@ TEST(RemoteClientWire, WaitsForEachDueReplyBeforeSendingOn)
     FakeViewer viewer;
     viewer.replies = {"499", "519"};
     viewer.replyDelayMs = 300;
-    ClientRun run = runAgainstFake(&viewer, {"mode surface", "select 5 z", "value 520", "select 5 z"});
+    ClientRun run =
+        runAgainstFake(&viewer, {"mode surface", "select 5 z", "value 520", "select 5 z"});
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(run.out, "499\n519\n");
 }
@@ -125,7 +140,8 @@ TEST(RemoteClientTimeouts, AMissingReplyIsReportedWithItsLineAndEndsTheRun)
     viewer.replies = {""};
     ClientRun run = runAgainstFake(&viewer, {"mode surface", "select 5 z", "value 600"}, "0.2");
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.err.find("line 2: select 5 z: no reply within 0.2 s"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("line 2: select 5 z: no reply within 0.2 s"), std::string::npos)
+        << run.err;
     EXPECT_EQ(sentStream(viewer), "0300S052");
     EXPECT_EQ(run.out, "");
 }
@@ -133,15 +149,17 @@ TEST(RemoteClientTimeouts, AMissingReplyIsReportedWithItsLineAndEndsTheRun)
 TEST(RemoteClientTimeouts, NothingListeningFailsAfterTheConnectTimeout)
 {
     unsigned short port = unusedPort();
-    ClientRun run = runClient({"--port", std::to_string(port), "--connect-timeout", "0.3", "solid"});
+    ClientRun run =
+        runClient({"--port", std::to_string(port), "--connect-timeout", "0.3", "solid"});
     EXPECT_EQ(run.status, 1);
-    std::string expected = "could not connect to 127.0.0.1:" + std::to_string(port) + " within 0.3 s";
+    std::string expected =
+        "could not connect to 127.0.0.1:" + std::to_string(port) + " within 0.3 s";
     EXPECT_NE(run.err.find(expected), std::string::npos) << run.err;
 }
 
 struct BadCase {
     std::vector<std::string> script;
-    std::string report; // the start of the line on standard error
+    std::string report;  // the start of the line on standard error
 };
 
 TEST(RemoteClientCheck, ABadScriptIsRefusedWholeBeforeConnecting)
@@ -150,7 +168,8 @@ TEST(RemoteClientCheck, ABadScriptIsRefusedWholeBeforeConnecting)
         {{"mode twist", "query"}, "line 2: query: the twist mode never answers"},
         {{"mode 7"}, "line 1: mode 7: mode 7 is outside 0 ... 4"},
         {{"mode 12"}, "line 1: mode 12: "},
-        {{"mode surface", "select 16 x"}, "line 2: select 16 x: point 16 is outside the surface net"},
+        {{"mode surface", "select 16 x"},
+         "line 2: select 16 x: point 16 is outside the surface net"},
         {{"mode ffd", "select 64 z"}, "line 2: select 64 z: point 64 is outside the lattice"},
         {{"select 0 x"}, "line 1: select 0 x: select works in the surface and ffd modes only"},
         {{"mode surface", "mode bend", "select 3 y"}, "line 3: select 3 y: "},
@@ -185,7 +204,9 @@ TEST(RemoteClientCheck, AScriptFileIsNumberedByItsOwnLinesAndEveryBadLineIsRepor
     std::string path = ::testing::TempDir() + "remote_client_script.txt";
     FILE* file = std::fopen(path.c_str(), "w");
     ASSERT_NE(file, nullptr);
-    std::fputs("# a tour\n\nmode surface   # the patch\nselect 20 x\nvalue 520\n  \nmode twist\nquery\n", file);
+    std::fputs(
+        "# a tour\n\nmode surface   # the patch\nselect 20 x\nvalue 520\n  \nmode twist\nquery\n",
+        file);
     std::fclose(file);
     FakeViewer viewer;
     startFakeViewer(&viewer);
@@ -236,7 +257,8 @@ TEST(RemoteClientPrompt, ABadLineIsRefusedAndTheSessionGoesOn)
     FakeViewer viewer;
     viewer.replies = {"499"};
     startFakeViewer(&viewer);
-    ClientRun run = runClient(portOptions(viewer), "select 3 x\n\nmode 9\nquery\nquit\nsolid\n", true);
+    ClientRun run =
+        runClient(portOptions(viewer), "select 3 x\n\nmode 9\nquery\nquit\nsolid\n", true);
     stopFakeViewer(&viewer);
     EXPECT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.err.find("line 1: select 3 x: "), std::string::npos) << run.err;
@@ -266,7 +288,7 @@ TEST(RemoteClientPrompt, ScriptsComeFromStandardInputWithDashFOrWhenItIsNoTermin
 TEST(RemoteClientUsage, BadOptionsExitTwoAndHelpShowsExamples)
 {
     const std::vector<std::string> bad[] = {
-        {"--port", "70000", "solid"}, {"--bogus"}, {"--reply-timeout", "soon", "solid"},
+        {"--port", "70000", "solid"},    {"--bogus"},          {"--reply-timeout", "soon", "solid"},
         {"-f", "/nonexistent/tour.txt"}, {"-f", "-", "solid"}, {"--host"},
     };
     for (const std::vector<std::string>& arguments : bad) {
@@ -280,4 +302,4 @@ TEST(RemoteClientUsage, BadOptionsExitTwoAndHelpShowsExamples)
     EXPECT_NE(help.out.find("--reply-timeout"), std::string::npos);
 }
 
-} // namespace
+}  // namespace

@@ -18,22 +18,29 @@ namespace {
 struct MeshForm {
     const char* name;
     void (*draw)(float);
-    int cells;                       // per face edge
+    int cells;  // per face edge
     GLenum primitive;
     std::vector<std::string> shape;  // the calls of one batch, in order
     std::vector<int> corners;        // which cell corner each vertex is
 };
 
-const MeshForm Solid = {"solid", drawSolidCube, 30, GL_TRIANGLES,
-                        {"glNormal3f", "glVertex3f", "glVertex3f", "glVertex3f",
-                         "glNormal3f", "glVertex3f", "glVertex3f", "glVertex3f"},
+const MeshForm Solid = {"solid",
+                        drawSolidCube,
+                        30,
+                        GL_TRIANGLES,
+                        {"glNormal3f", "glVertex3f", "glVertex3f", "glVertex3f", "glNormal3f",
+                         "glVertex3f", "glVertex3f", "glVertex3f"},
                         {0, 1, 3, 1, 2, 3}};
-const MeshForm Wire = {"wire", drawWireCube, 15, GL_LINE_STRIP,
-                       {"glNormal3f", "glVertex3f", "glVertex3f", "glVertex3f", "glVertex3f",
-                        "glVertex3f"},
-                       {0, 1, 2, 3, 0}};
+const MeshForm Wire = {
+    "wire",
+    drawWireCube,
+    15,
+    GL_LINE_STRIP,
+    {"glNormal3f", "glVertex3f", "glVertex3f", "glVertex3f", "glVertex3f", "glVertex3f"},
+    {0, 1, 2, 3, 0}};
 
-std::vector<Batch> drawnBatches(const MeshForm& form, float edge) {
+std::vector<Batch> drawnBatches(const MeshForm& form, float edge)
+{
     return batchesOf(recordCalls([&] { form.draw(edge); }));
 }
 
@@ -58,9 +65,13 @@ const FaceRow FaceTable[6] = {
     {1, -1.0f, 0, true, 2, true, {0.0f, -1.0f, 0.0f}},
 };
 
-float& axisOf(Point3& p, int axis) { return axis == 0 ? p.x : axis == 1 ? p.y : p.z; }
+float& axisOf(Point3& p, int axis)
+{
+    return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
+}
 
-Point3 expectedCorner(const FaceRow& face, float edge, int cells, int outerLine, int innerLine) {
+Point3 expectedCorner(const FaceRow& face, float edge, int cells, int outerLine, int innerLine)
+{
     const float h = edge / 2.0f;
     const float s = edge / static_cast<float>(cells);
     Point3 p = {0.0f, 0.0f, 0.0f};
@@ -72,17 +83,23 @@ Point3 expectedCorner(const FaceRow& face, float edge, int cells, int outerLine,
     return p;
 }
 
-double dot(const Point3& a, const Point3& b) {
+double dot(const Point3& a, const Point3& b)
+{
     return double(a.x) * b.x + double(a.y) * b.y + double(a.z) * b.z;
 }
 
-Point3 minus(const Point3& a, const Point3& b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
+Point3 minus(const Point3& a, const Point3& b)
+{
+    return {a.x - b.x, a.y - b.y, a.z - b.z};
+}
 
-Point3 cross(const Point3& a, const Point3& b) {
+Point3 cross(const Point3& a, const Point3& b)
+{
     return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x};
 }
 
-Point3 centroid(const std::vector<Point3>& points) {
+Point3 centroid(const std::vector<Point3>& points)
+{
     double x = 0, y = 0, z = 0;
     for (const Point3& p : points) {
         x += p.x;
@@ -93,7 +110,8 @@ Point3 centroid(const std::vector<Point3>& points) {
     return {float(x / n), float(y / n), float(z / n)};
 }
 
-void expectNear(const Point3& actual, const Point3& expected) {
+void expectNear(const Point3& actual, const Point3& expected)
+{
     EXPECT_NEAR(actual.x, expected.x, 1e-6) << actual << " vs " << expected;
     EXPECT_NEAR(actual.y, expected.y, 1e-6) << actual << " vs " << expected;
     EXPECT_NEAR(actual.z, expected.z, 1e-6) << actual << " vs " << expected;
@@ -101,7 +119,8 @@ void expectNear(const Point3& actual, const Point3& expected) {
 
 class CubeMeshForms : public ::testing::TestWithParam<MeshForm> {};
 
-TEST_P(CubeMeshForms, SendsOneBatchOfFixedShapePerCellAndNothingElse) {
+TEST_P(CubeMeshForms, SendsOneBatchOfFixedShapePerCellAndNothingElse)
+{
     const MeshForm& form = GetParam();
     const std::vector<Batch> batches = drawnBatches(form, 2.4f);
     ASSERT_EQ(batches.size(), size_t(6 * form.cells * form.cells));
@@ -113,7 +132,8 @@ TEST_P(CubeMeshForms, SendsOneBatchOfFixedShapePerCellAndNothingElse) {
 
 // Every corner of every batch, exactly as the grid lines give it, on every
 // face in table order; checked at several edge lengths.
-TEST_P(CubeMeshForms, EveryBatchIsItsCellOfTheFaceTableExactly) {
+TEST_P(CubeMeshForms, EveryBatchIsItsCellOfTheFaceTableExactly)
+{
     const MeshForm& form = GetParam();
     for (float edge : {2.4f, 1.0f, 0.3f, 7.5f}) {
         const std::vector<Batch> batches = drawnBatches(form, edge);
@@ -142,7 +162,8 @@ TEST_P(CubeMeshForms, EveryBatchIsItsCellOfTheFaceTableExactly) {
 // Worked out from the geometry alone: each triangle or outline turns
 // counter-clockwise seen from outside, and each normal is a unit vector that
 // points away from the origin.
-TEST_P(CubeMeshForms, EveryPrimitiveFacesOutward) {
+TEST_P(CubeMeshForms, EveryPrimitiveFacesOutward)
+{
     const MeshForm& form = GetParam();
     const std::vector<Batch> batches = drawnBatches(form, 2.4f);
     ASSERT_FALSE(batches.empty());
@@ -156,7 +177,8 @@ TEST_P(CubeMeshForms, EveryPrimitiveFacesOutward) {
         if (form.primitive == GL_TRIANGLES) {
             ASSERT_EQ(v.size(), 6u);
             for (int t = 0; t < 2; ++t) {
-                const Point3 turn = cross(minus(v[3 * t + 1], v[3 * t]), minus(v[3 * t + 2], v[3 * t]));
+                const Point3 turn =
+                    cross(minus(v[3 * t + 1], v[3 * t]), minus(v[3 * t + 2], v[3 * t]));
                 EXPECT_GT(dot(turn, outward), 0.0) << "batch " << n << ", triangle " << t;
             }
         } else {
@@ -173,7 +195,8 @@ TEST_P(CubeMeshForms, EveryPrimitiveFacesOutward) {
     }
 }
 
-TEST_P(CubeMeshForms, DrawsNothingWithoutAPositiveEdgeLength) {
+TEST_P(CubeMeshForms, DrawsNothingWithoutAPositiveEdgeLength)
+{
     const MeshForm& form = GetParam();
     for (float edge : {0.0f, -0.0f, -2.4f, std::numeric_limits<float>::quiet_NaN()}) {
         EXPECT_TRUE(recordCalls([&] { form.draw(edge); }).empty()) << "edge " << edge;
@@ -193,7 +216,8 @@ struct ListedVertex {
     Point3 expected;
 };
 
-TEST(CubeMeshCorners, MatchTheHandWorkedExamples) {
+TEST(CubeMeshCorners, MatchTheHandWorkedExamples)
+{
     const size_t lastSolid = 6 * 900 - 1;
     const size_t lastWire = 6 * 225 - 1;
     const ListedVertex listed[] = {
@@ -242,17 +266,22 @@ struct NormalCase {
     Point3 quad;      // of c0 .. c3
 };
 
-TEST(CubeNormals, AreUnitCrossProductsOfEdgesAndOfDiagonals) {
+TEST(CubeNormals, AreUnitCrossProductsOfEdgesAndOfDiagonals)
+{
     const float r2 = 1.0f / std::sqrt(2.0f);
     const float r6 = 1.0f / std::sqrt(6.0f);
     const NormalCase cases[] = {
         {"unit square in z = 0", {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 1}},
         {"clockwise square", {0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, -1}},
-        {"long thin cell", {0, 0, 5}, {0, 0, -5}, {0, 0.001f, -5}, {0, 0.001f, 5}, {1, 0, 0},
+        {"long thin cell",
+         {0, 0, 5},
+         {0, 0, -5},
+         {0, 0.001f, -5},
+         {0, 0.001f, 5},
+         {1, 0, 0},
          {1, 0, 0}},
         // Out of plane: the diagonals give another normal than the first triangle.
-        {"bent quad", {0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}, {0, -r2, r2},
-         {-r6, -r6, 2 * r6}},
+        {"bent quad", {0, 0, 0}, {1, 0, 0}, {1, 1, 1}, {0, 1, 0}, {0, -r2, r2}, {-r6, -r6, 2 * r6}},
     };
     for (const NormalCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -19,7 +19,8 @@ const GlCall WireTorus = glCall("glutWireTorus", {0.3, 1.7, 40, 40});
 
 class FrameDrawing : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         resetSceneFully();
         scene.mode = ModeTaper;
         scene.solid = 0;
@@ -29,7 +30,8 @@ protected:
 };
 
 // The calls of one frame between the camera set-up and the swap.
-std::vector<GlCall> modeCallsOf(const std::vector<GlCall>& frame) {
+std::vector<GlCall> modeCallsOf(const std::vector<GlCall>& frame)
+{
     EXPECT_GE(frame.size(), 6u);
     if (frame.size() < 6) {
         return {};
@@ -43,7 +45,8 @@ struct CameraCase {
     double up;
 };
 
-TEST_F(FrameDrawing, CameraCirclesTheOriginWithTheUpSignOfTheRawElevation) {
+TEST_F(FrameDrawing, CameraCirclesTheOriginWithTheUpSignOfTheRawElevation)
+{
     const CameraCase cases[] = {
         {0, 0, 7, 1},
         {90, 7, 0, 1},
@@ -83,23 +86,28 @@ TEST_F(FrameDrawing, CameraCirclesTheOriginWithTheUpSignOfTheRawElevation) {
     }
 }
 
-TEST_F(FrameDrawing, EachModeDrawsItsOwnKindAndAnyOtherValueNothing) {
+TEST_F(FrameDrawing, EachModeDrawsItsOwnKindAndAnyOtherValueNothing)
+{
     struct DispatchCase {
         int mode;
         void (*draw)();  // null: the frame draws nothing
     };
     const DispatchCase cases[] = {
-        {ModeTaper, drawTaperMode}, {ModeTwist, drawTwistMode}, {ModeBend, drawBendMode},
-        {ModeSurface, drawSurfaceMode}, {ModeFfd, drawFfdMode}, {5, nullptr},
-        {7, nullptr}, {-1, nullptr},
+        {ModeTaper, drawTaperMode},
+        {ModeTwist, drawTwistMode},
+        {ModeBend, drawBendMode},
+        {ModeSurface, drawSurfaceMode},
+        {ModeFfd, drawFfdMode},
+        {5, nullptr},
+        {7, nullptr},
+        {-1, nullptr},
     };
     scene.amount = 0.25f;
     scene.centre = -0.5f;
     for (const DispatchCase& c : cases) {
         SCOPED_TRACE(c.mode);
         scene.mode = c.mode;
-        const std::vector<GlCall> expected =
-            c.draw ? recordCalls(c.draw) : std::vector<GlCall>();
+        const std::vector<GlCall> expected = c.draw ? recordCalls(c.draw) : std::vector<GlCall>();
         if (c.draw) {
             ASSERT_FALSE(expected.empty());
         }
@@ -111,7 +119,8 @@ TEST_F(FrameDrawing, EachModeDrawsItsOwnKindAndAnyOtherValueNothing) {
     }
 }
 
-TEST_F(FrameDrawing, EachDeformationKindUploadsItsParametersToItsProgram) {
+TEST_F(FrameDrawing, EachDeformationKindUploadsItsParametersToItsProgram)
+{
     using namespace recorded;
     scene.amount = 0.37f;
     scene.centre = -1.25f;
@@ -122,18 +131,22 @@ TEST_F(FrameDrawing, EachDeformationKindUploadsItsParametersToItsProgram) {
         std::vector<GlCall> expected;
     };
     const UploadCase cases[] = {
-        {"taper", drawTaperMode,
+        {"taper",
+         drawTaperMode,
          {glCall("glDisable", {GL_LIGHTING}), glCall("glUseProgram", {TaperProgram}),
           glCall("glUniform1f", {LocTaper, 0.37f}), glCall("glUniform1f", {LocTaperCen, -1.25f}),
           WireTorus}},
-        {"twist, which has no centre", drawTwistMode,
+        {"twist, which has no centre",
+         drawTwistMode,
          {glCall("glDisable", {GL_LIGHTING}), glCall("glUseProgram", {TwistProgram}),
           glCall("glUniform1f", {LocTwistAngle, 0.37f}), WireTorus}},
-        {"bend", drawBendMode,
+        {"bend",
+         drawBendMode,
          {glCall("glDisable", {GL_LIGHTING}), glCall("glUseProgram", {BendProgram}),
           glCall("glUniform1f", {LocBendRate, 0.37f}), glCall("glUniform1f", {LocBendCen, -1.25f}),
           WireTorus}},
-        {"free-form, controls hidden", drawFfdMode,
+        {"free-form, controls hidden",
+         drawFfdMode,
          {glCall("glDisable", {GL_LIGHTING}), glCall("glUseProgram", {FfdProgram}),
           glCall("glUniform3fv", {LocCLpoints, 64}, {scene.latticeCurrent}),
           glCall("glUniform3f", {LocCoordRange, 4, 4, 4}), WireTorus}},
@@ -143,23 +156,27 @@ TEST_F(FrameDrawing, EachDeformationKindUploadsItsParametersToItsProgram) {
     }
 }
 
-TEST_F(FrameDrawing, FreeFormOverlayIsDrawnUnboundAndTheProgramBoundAgain) {
+TEST_F(FrameDrawing, FreeFormOverlayIsDrawnUnboundAndTheProgramBoundAgain)
+{
     using namespace recorded;
     scene.mode = ModeFfd;
     scene.showControls = 1;
     scene.selPoint = 21;
     const std::vector<GlCall> overlay = recordCalls(drawLatticeOverlay);
     std::vector<GlCall> expected = {
-        glCall("glDisable", {GL_LIGHTING}), glCall("glUseProgram", {FfdProgram}),
+        glCall("glDisable", {GL_LIGHTING}),
+        glCall("glUseProgram", {FfdProgram}),
         glCall("glUniform3fv", {LocCLpoints, 64}, {scene.latticeCurrent}),
-        glCall("glUniform3f", {LocCoordRange, 4, 4, 4}), WireTorus,
+        glCall("glUniform3f", {LocCoordRange, 4, 4, 4}),
+        WireTorus,
         glCall("glUseProgram", {0})};
     expected.insert(expected.end(), overlay.begin(), overlay.end());
     expected.push_back(glCall("glUseProgram", {FfdProgram}));
     EXPECT_EQ(modeCallsOf(recordCalls(displayFrame)), expected);
 }
 
-TEST_F(FrameDrawing, ModelIsTheTorusOrTheCubeSolidOrWire) {
+TEST_F(FrameDrawing, ModelIsTheTorusOrTheCubeSolidOrWire)
+{
     struct ModelCase {
         int showTorus, solid;
         std::vector<GlCall> expected;
@@ -180,7 +197,8 @@ TEST_F(FrameDrawing, ModelIsTheTorusOrTheCubeSolidOrWire) {
     }
 }
 
-TEST(WindowReshape, SetsViewportAndPerspectiveWithZeroSizesTakenAsOne) {
+TEST(WindowReshape, SetsViewportAndPerspectiveWithZeroSizesTakenAsOne)
+{
     struct ReshapeCase {
         int width, height;
         int viewWidth, viewHeight;
@@ -189,11 +207,8 @@ TEST(WindowReshape, SetsViewportAndPerspectiveWithZeroSizesTakenAsOne) {
     // The aspect is a single-precision quotient.
     ASSERT_NE(double(600.0f / 360.0f), 600.0 / 360.0);
     const ReshapeCase cases[] = {
-        {600, 360, 600, 360, 600.0f / 360.0f},
-        {0, 0, 1, 1, 1.0f},
-        {800, 0, 800, 1, 800.0f},
-        {0, 360, 1, 360, 1.0f / 360.0f},
-        {1, 1, 1, 1, 1.0f},
+        {600, 360, 600, 360, 600.0f / 360.0f}, {0, 0, 1, 1, 1.0f}, {800, 0, 800, 1, 800.0f},
+        {0, 360, 1, 360, 1.0f / 360.0f},       {1, 1, 1, 1, 1.0f},
     };
     for (const ReshapeCase& c : cases) {
         const std::vector<GlCall> expected = {

@@ -15,11 +15,13 @@
 
 std::vector<GlCall> glCalls;
 
-bool operator==(const GlCall& a, const GlCall& b) {
+bool operator==(const GlCall& a, const GlCall& b)
+{
     return a.name == b.name && a.args == b.args && a.pointers == b.pointers && a.data == b.data;
 }
 
-std::ostream& operator<<(std::ostream& out, const GlCall& call) {
+std::ostream& operator<<(std::ostream& out, const GlCall& call)
+{
     out << call.name << "(";
     const char* separator = "";
     for (double arg : call.args) {
@@ -40,40 +42,50 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call) {
     return out;
 }
 
-std::vector<GlCall> takeGlCalls() {
+std::vector<GlCall> takeGlCalls()
+{
     std::vector<GlCall> taken;
     taken.swap(glCalls);
     return taken;
 }
 
-GlCall glCall(const char* name, std::vector<double> args) {
+GlCall glCall(const char* name, std::vector<double> args)
+{
     return GlCall{name, std::move(args), {}, {}};
 }
 
-GlCall glCall(const char* name, std::vector<double> args, std::vector<const void*> pointers) {
+GlCall glCall(const char* name, std::vector<double> args, std::vector<const void*> pointers)
+{
     return GlCall{name, std::move(args), std::move(pointers), {}};
 }
 
 namespace {
 
-void record(const char* name, std::vector<double> args = {},
-            std::vector<const void*> pointers = {}, std::vector<float> data = {}) {
+void record(const char* name, std::vector<double> args = {}, std::vector<const void*> pointers = {},
+            std::vector<float> data = {})
+{
     glCalls.push_back(GlCall{name, std::move(args), std::move(pointers), std::move(data)});
 }
 
 char nurbsStandIn;
 
-void GLAPIENTRY recordUseProgram(GLuint program) { record("glUseProgram", {double(program)}); }
+void GLAPIENTRY recordUseProgram(GLuint program)
+{
+    record("glUseProgram", {double(program)});
+}
 
-void GLAPIENTRY recordUniform1f(GLint location, GLfloat v0) {
+void GLAPIENTRY recordUniform1f(GLint location, GLfloat v0)
+{
     record("glUniform1f", {double(location), v0});
 }
 
-void GLAPIENTRY recordUniform3f(GLint location, GLfloat v0, GLfloat v1, GLfloat v2) {
+void GLAPIENTRY recordUniform3f(GLint location, GLfloat v0, GLfloat v1, GLfloat v2)
+{
     record("glUniform3f", {double(location), v0, v1, v2});
 }
 
-void GLAPIENTRY recordUniform3fv(GLint location, GLsizei count, const GLfloat* value) {
+void GLAPIENTRY recordUniform3fv(GLint location, GLsizei count, const GLfloat* value)
+{
     record("glUniform3fv", {double(location), double(count)}, {value});
 }
 
@@ -82,10 +94,22 @@ void GLAPIENTRY recordUniform3fv(GLint location, GLsizei count, const GLfloat* v
 GLUnurbsObj* nurbsRenderer = reinterpret_cast<GLUnurbsObj*>(&nurbsStandIn);
 
 ShaderPrograms shaderPrograms = {
-    1, 2, 3, 4, 5,
-    recorded::FfdProgram, recorded::TaperProgram, recorded::TwistProgram, recorded::BendProgram,
-    recorded::LocCLpoints, recorded::LocCoordRange, recorded::LocTaper, recorded::LocTaperCen,
-    recorded::LocTwistAngle, recorded::LocBendRate, recorded::LocBendCen,
+    1,
+    2,
+    3,
+    4,
+    5,
+    recorded::FfdProgram,
+    recorded::TaperProgram,
+    recorded::TwistProgram,
+    recorded::BendProgram,
+    recorded::LocCLpoints,
+    recorded::LocCoordRange,
+    recorded::LocTaper,
+    recorded::LocTaperCen,
+    recorded::LocTwistAngle,
+    recorded::LocBendRate,
+    recorded::LocBendCen,
 };
 
 PFNGLUSEPROGRAMPROC __glewUseProgram = recordUseProgram;
@@ -95,60 +119,109 @@ PFNGLUNIFORM3FVPROC __glewUniform3fv = recordUniform3fv;
 
 extern "C" {
 
-void GLAPIENTRY glBegin(GLenum mode) { record("glBegin", {double(mode)}); }
-void GLAPIENTRY glEnd(void) { record("glEnd"); }
-void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z) { record("glVertex3f", {x, y, z}); }
-void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z) { record("glNormal3f", {x, y, z}); }
-void GLAPIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b) { record("glColor3f", {r, g, b}); }
-void GLAPIENTRY glPointSize(GLfloat size) { record("glPointSize", {size}); }
-void GLAPIENTRY glEnable(GLenum cap) { record("glEnable", {double(cap)}); }
-void GLAPIENTRY glDisable(GLenum cap) { record("glDisable", {double(cap)}); }
-void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z) {
+void GLAPIENTRY glBegin(GLenum mode)
+{
+    record("glBegin", {double(mode)});
+}
+void GLAPIENTRY glEnd(void)
+{
+    record("glEnd");
+}
+void GLAPIENTRY glVertex3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    record("glVertex3f", {x, y, z});
+}
+void GLAPIENTRY glNormal3f(GLfloat x, GLfloat y, GLfloat z)
+{
+    record("glNormal3f", {x, y, z});
+}
+void GLAPIENTRY glColor3f(GLfloat r, GLfloat g, GLfloat b)
+{
+    record("glColor3f", {r, g, b});
+}
+void GLAPIENTRY glPointSize(GLfloat size)
+{
+    record("glPointSize", {size});
+}
+void GLAPIENTRY glEnable(GLenum cap)
+{
+    record("glEnable", {double(cap)});
+}
+void GLAPIENTRY glDisable(GLenum cap)
+{
+    record("glDisable", {double(cap)});
+}
+void GLAPIENTRY glRotatef(GLfloat angle, GLfloat x, GLfloat y, GLfloat z)
+{
     record("glRotatef", {angle, x, y, z});
 }
-void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z) { record("glScalef", {x, y, z}); }
+void GLAPIENTRY glScalef(GLfloat x, GLfloat y, GLfloat z)
+{
+    record("glScalef", {x, y, z});
+}
 
 void GLAPIENTRY glMap2f(GLenum target, GLfloat u1, GLfloat u2, GLint ustride, GLint uorder,
-                        GLfloat v1, GLfloat v2, GLint vstride, GLint vorder,
-                        const GLfloat* points) {
+                        GLfloat v1, GLfloat v2, GLint vstride, GLint vorder, const GLfloat* points)
+{
     record("glMap2f",
            {double(target), u1, u2, double(ustride), double(uorder), v1, v2, double(vstride),
             double(vorder)},
            {points});
 }
 
-void GLAPIENTRY glMapGrid2f(GLint un, GLfloat u1, GLfloat u2, GLint vn, GLfloat v1, GLfloat v2) {
+void GLAPIENTRY glMapGrid2f(GLint un, GLfloat u1, GLfloat u2, GLint vn, GLfloat v1, GLfloat v2)
+{
     record("glMapGrid2f", {double(un), u1, u2, double(vn), v1, v2});
 }
 
-void GLAPIENTRY glEvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2) {
+void GLAPIENTRY glEvalMesh2(GLenum mode, GLint i1, GLint i2, GLint j1, GLint j2)
+{
     record("glEvalMesh2", {double(mode), double(i1), double(i2), double(j1), double(j2)});
 }
 
-void GLAPIENTRY glClear(GLbitfield mask) { record("glClear", {double(mask)}); }
-void GLAPIENTRY glLoadIdentity(void) { record("glLoadIdentity"); }
-void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height) {
+void GLAPIENTRY glClear(GLbitfield mask)
+{
+    record("glClear", {double(mask)});
+}
+void GLAPIENTRY glLoadIdentity(void)
+{
+    record("glLoadIdentity");
+}
+void GLAPIENTRY glViewport(GLint x, GLint y, GLsizei width, GLsizei height)
+{
     record("glViewport", {double(x), double(y), double(width), double(height)});
 }
-void GLAPIENTRY glMatrixMode(GLenum mode) { record("glMatrixMode", {double(mode)}); }
+void GLAPIENTRY glMatrixMode(GLenum mode)
+{
+    record("glMatrixMode", {double(mode)});
+}
 
 void GLAPIENTRY gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble centerX,
                           GLdouble centerY, GLdouble centerZ, GLdouble upX, GLdouble upY,
-                          GLdouble upZ) {
+                          GLdouble upZ)
+{
     record("gluLookAt", {eyeX, eyeY, eyeZ, centerX, centerY, centerZ, upX, upY, upZ});
 }
 
-void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar) {
+void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
+{
     record("gluPerspective", {fovy, aspect, zNear, zFar});
 }
 
-void GLAPIENTRY gluBeginSurface(GLUnurbs* nurb) { record("gluBeginSurface", {}, {nurb}); }
-void GLAPIENTRY gluEndSurface(GLUnurbs* nurb) { record("gluEndSurface", {}, {nurb}); }
+void GLAPIENTRY gluBeginSurface(GLUnurbs* nurb)
+{
+    record("gluBeginSurface", {}, {nurb});
+}
+void GLAPIENTRY gluEndSurface(GLUnurbs* nurb)
+{
+    record("gluEndSurface", {}, {nurb});
+}
 
 // The knot vectors are copied: the caller may keep them on its stack.
-void GLAPIENTRY gluNurbsSurface(GLUnurbs* nurb, GLint sKnotCount, GLfloat* sKnots,
-                                GLint tKnotCount, GLfloat* tKnots, GLint sStride, GLint tStride,
-                                GLfloat* control, GLint sOrder, GLint tOrder, GLenum type) {
+void GLAPIENTRY gluNurbsSurface(GLUnurbs* nurb, GLint sKnotCount, GLfloat* sKnots, GLint tKnotCount,
+                                GLfloat* tKnots, GLint sStride, GLint tStride, GLfloat* control,
+                                GLint sOrder, GLint tOrder, GLenum type)
+{
     std::vector<float> knots(sKnots, sKnots + sKnotCount);
     knots.insert(knots.end(), tKnots, tKnots + tKnotCount);
     record("gluNurbsSurface",
@@ -157,15 +230,23 @@ void GLAPIENTRY gluNurbsSurface(GLUnurbs* nurb, GLint sKnotCount, GLfloat* sKnot
            {nurb, sKnots, tKnots, control}, std::move(knots));
 }
 
-void FGAPIENTRY glutSolidTorus(double innerRadius, double outerRadius, GLint sides, GLint rings) {
+void FGAPIENTRY glutSolidTorus(double innerRadius, double outerRadius, GLint sides, GLint rings)
+{
     record("glutSolidTorus", {innerRadius, outerRadius, double(sides), double(rings)});
 }
 
-void FGAPIENTRY glutWireTorus(double innerRadius, double outerRadius, GLint sides, GLint rings) {
+void FGAPIENTRY glutWireTorus(double innerRadius, double outerRadius, GLint sides, GLint rings)
+{
     record("glutWireTorus", {innerRadius, outerRadius, double(sides), double(rings)});
 }
 
-void FGAPIENTRY glutSwapBuffers(void) { record("glutSwapBuffers"); }
-void FGAPIENTRY glutPostRedisplay(void) { record("glutPostRedisplay"); }
+void FGAPIENTRY glutSwapBuffers(void)
+{
+    record("glutSwapBuffers");
+}
+void FGAPIENTRY glutPostRedisplay(void)
+{
+    record("glutPostRedisplay");
+}
 
 }  // extern "C"

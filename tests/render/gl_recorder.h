@@ -14,7 +14,10 @@ struct GlCall {
 };
 
 bool operator==(const GlCall& a, const GlCall& b);
-inline bool operator!=(const GlCall& a, const GlCall& b) { return !(a == b); }
+inline bool operator!=(const GlCall& a, const GlCall& b)
+{
+    return !(a == b);
+}
 std::ostream& operator<<(std::ostream& out, const GlCall& call);
 
 extern std::vector<GlCall> glCalls;
@@ -23,8 +26,8 @@ extern std::vector<GlCall> glCalls;
 std::vector<GlCall> takeGlCalls();
 
 // The calls that one run of draw records, from an empty record.
-template <typename Draw>
-std::vector<GlCall> recordCalls(Draw draw) {
+template <typename Draw> std::vector<GlCall> recordCalls(Draw draw)
+{
     glCalls.clear();
     draw();
     return takeGlCalls();

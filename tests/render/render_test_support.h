@@ -9,11 +9,16 @@
 #include "scene/scene_state.h"
 #include "tests/render/gl_recorder.h"
 
-inline bool operator==(const Point3& a, const Point3& b) {
+inline bool operator==(const Point3& a, const Point3& b)
+{
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
-inline bool operator!=(const Point3& a, const Point3& b) { return !(a == b); }
-inline std::ostream& operator<<(std::ostream& out, const Point3& p) {
+inline bool operator!=(const Point3& a, const Point3& b)
+{
+    return !(a == b);
+}
+inline std::ostream& operator<<(std::ostream& out, const Point3& p)
+{
     return out << "(" << p.x << ", " << p.y << ", " << p.z << ")";
 }
 
@@ -26,17 +31,25 @@ struct Batch {
     std::vector<Point3> normals;
 };
 
-inline Point3 pointOf(const GlCall& call) {
+inline Point3 pointOf(const GlCall& call)
+{
     return Point3{static_cast<float>(call.args.at(0)), static_cast<float>(call.args.at(1)),
                   static_cast<float>(call.args.at(2))};
 }
 
-inline GlCall vertexCall(const Point3& p) { return glCall("glVertex3f", {p.x, p.y, p.z}); }
-inline GlCall colourCall(float r, float g, float b) { return glCall("glColor3f", {r, g, b}); }
+inline GlCall vertexCall(const Point3& p)
+{
+    return glCall("glVertex3f", {p.x, p.y, p.z});
+}
+inline GlCall colourCall(float r, float g, float b)
+{
+    return glCall("glColor3f", {r, g, b});
+}
 
 // Splits a record into its batches. With allowOutside false, any call outside
 // a batch fails the test; a nested or unclosed batch always does.
-inline std::vector<Batch> batchesOf(const std::vector<GlCall>& calls, bool allowOutside = false) {
+inline std::vector<Batch> batchesOf(const std::vector<GlCall>& calls, bool allowOutside = false)
+{
     std::vector<Batch> batches;
     bool open = false;
     for (const GlCall& call : calls) {

@@ -30,7 +30,8 @@ const std::pair<int, int> SurfaceNetLines[24] = {
 
 class SurfaceDrawing : public ::testing::Test {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         resetSceneFully();
         scene.mode = ModeSurface;
         scene.solid = 0;
@@ -41,7 +42,8 @@ protected:
 
 // The whole surface overlay for the current net, with point `marked` blue
 // (none when it is outside 0..15).
-std::vector<GlCall> expectedSurfaceOverlay(int marked) {
+std::vector<GlCall> expectedSurfaceOverlay(int marked)
+{
     std::vector<GlCall> calls = {glCall("glPointSize", {5.0}), glCall("glDisable", {GL_LIGHTING}),
                                  glCall("glBegin", {GL_POINTS})};
     for (int k = 0; k < SurfacePointCount; ++k) {
@@ -61,7 +63,8 @@ std::vector<GlCall> expectedSurfaceOverlay(int marked) {
 }
 
 // The index of the net point at a vertex; the net's points must be distinct.
-int pointAt(const Point3* net, int count, const Point3& vertex) {
+int pointAt(const Point3* net, int count, const Point3& vertex)
+{
     for (int p = 0; p < count; ++p) {
         if (net[p] == vertex) {
             return p;
@@ -75,7 +78,8 @@ struct MarkCase {
     int marked;  // -1: no point is blue
 };
 
-TEST_F(SurfaceDrawing, OverlayMarksExactlyTheSelectedPointOfTheNet) {
+TEST_F(SurfaceDrawing, OverlayMarksExactlyTheSelectedPointOfTheNet)
+{
     const MarkCase cases[] = {{5, 5},   {0, 0},   {15, 15},      {16, -1},     {99, -1},
                               {-1, -1}, {-4, -1}, {INT_MIN, -1}, {INT_MAX, -1}};
     for (const MarkCase& c : cases) {
@@ -85,7 +89,8 @@ TEST_F(SurfaceDrawing, OverlayMarksExactlyTheSelectedPointOfTheNet) {
     }
 }
 
-TEST_F(SurfaceDrawing, OverlayAlwaysDrawsSixteenPointsAndTwentyFourLines) {
+TEST_F(SurfaceDrawing, OverlayAlwaysDrawsSixteenPointsAndTwentyFourLines)
+{
     scene.selPoint = 99;
     const std::vector<Batch> batches = batchesOf(recordCalls(drawSurfaceOverlay), true);
     ASSERT_EQ(batches.size(), 2u);
@@ -95,7 +100,8 @@ TEST_F(SurfaceDrawing, OverlayAlwaysDrawsSixteenPointsAndTwentyFourLines) {
     EXPECT_EQ(batches[1].vertices.size(), 48u);
 }
 
-TEST_F(SurfaceDrawing, OverlayLinesMeetAtADisplacedPointsNewPosition) {
+TEST_F(SurfaceDrawing, OverlayLinesMeetAtADisplacedPointsNewPosition)
+{
     const Point3 rest = scene.surfaceRest[5];
     scene.surfaceCurrent[5] = {rest.x + 0.5f, rest.y + 0.21f, rest.z - 0.25f};
     const std::vector<GlCall> calls = recordCalls(drawSurfaceOverlay);
@@ -111,17 +117,16 @@ TEST_F(SurfaceDrawing, OverlayLinesMeetAtADisplacedPointsNewPosition) {
     EXPECT_EQ(endsAtNewPosition, 4);  // to points 1, 4, 6 and 9
 }
 
-TEST_F(SurfaceDrawing, SolidPatchGoesThroughTheNurbsRenderer) {
+TEST_F(SurfaceDrawing, SolidPatchGoesThroughTheNurbsRenderer)
+{
     scene.solid = 1;
     scene.showControls = 0;
     const std::vector<GlCall> calls = recordCalls(drawSurfaceMode);
     ASSERT_EQ(calls.size(), 8u);
-    const std::vector<GlCall> setUp = {glCall("glUseProgram", {0}),
-                                       glCall("glEnable", {GL_LIGHTING}),
-                                       glCall("glEnable", {GL_LIGHT0}),
-                                       glCall("glRotatef", {30, 1, 0, 0}),
-                                       glCall("glScalef", {0.5, 0.5, 0.5}),
-                                       glCall("gluBeginSurface", {}, {nurbsRenderer})};
+    const std::vector<GlCall> setUp = {
+        glCall("glUseProgram", {0}),         glCall("glEnable", {GL_LIGHTING}),
+        glCall("glEnable", {GL_LIGHT0}),     glCall("glRotatef", {30, 1, 0, 0}),
+        glCall("glScalef", {0.5, 0.5, 0.5}), glCall("gluBeginSurface", {}, {nurbsRenderer})};
     EXPECT_EQ(std::vector<GlCall>(calls.begin(), calls.begin() + 6), setUp);
 
     const GlCall& surface = calls[6];
@@ -137,7 +142,8 @@ TEST_F(SurfaceDrawing, SolidPatchGoesThroughTheNurbsRenderer) {
     EXPECT_EQ(calls[7], glCall("gluEndSurface", {}, {nurbsRenderer}));
 }
 
-TEST_F(SurfaceDrawing, WirePatchGoesThroughTheEvaluator) {
+TEST_F(SurfaceDrawing, WirePatchGoesThroughTheEvaluator)
+{
     scene.solid = 0;
     scene.showControls = 0;
     const std::vector<GlCall> expected = {
@@ -155,7 +161,8 @@ TEST_F(SurfaceDrawing, WirePatchGoesThroughTheEvaluator) {
 
 // With the controls shown the overlay comes last, and lighting is on again
 // when the mode returns.
-TEST_F(SurfaceDrawing, ShownControlsAddTheOverlayAfterThePatch) {
+TEST_F(SurfaceDrawing, ShownControlsAddTheOverlayAfterThePatch)
+{
     scene.selPoint = 5;
     for (int solid : {0, 1}) {
         scene.solid = solid;
@@ -177,14 +184,16 @@ TEST_F(SurfaceDrawing, ShownControlsAddTheOverlayAfterThePatch) {
 
 class LatticeOverlay : public SurfaceDrawing {
 protected:
-    void SetUp() override {
+    void SetUp() override
+    {
         SurfaceDrawing::SetUp();
         scene.mode = ModeFfd;
     }
 };
 
 // Everything up to the line batch, with point `marked` blue.
-std::vector<GlCall> expectedLatticePoints(int marked) {
+std::vector<GlCall> expectedLatticePoints(int marked)
+{
     std::vector<GlCall> calls = {Yellow, glCall("glPointSize", {5.0}),
                                  glCall("glBegin", {GL_POINTS})};
     for (int p = 0; p < LatticePointCount; ++p) {
@@ -202,7 +211,8 @@ std::vector<GlCall> expectedLatticePoints(int marked) {
     return calls;
 }
 
-TEST_F(LatticeOverlay, MarksExactlyTheSelectedPoint) {
+TEST_F(LatticeOverlay, MarksExactlyTheSelectedPoint)
+{
     const MarkCase cases[] = {{21, 21}, {0, 0}, {63, 63}, {64, -1}, {-1, -1}, {INT_MIN, -1}};
     for (const MarkCase& c : cases) {
         scene.selPoint = c.selPoint;
@@ -217,7 +227,8 @@ TEST_F(LatticeOverlay, MarksExactlyTheSelectedPoint) {
 
 // Lines run between lattice neighbours only, each pair once: 144 distinct
 // pairs are then every pair. Per point they go along z, then y, then x.
-TEST_F(LatticeOverlay, DrawsAll144NeighbourLinesInLatticeOrder) {
+TEST_F(LatticeOverlay, DrawsAll144NeighbourLinesInLatticeOrder)
+{
     const std::vector<Batch> batches = batchesOf(recordCalls(drawLatticeOverlay), true);
     ASSERT_EQ(batches.size(), 2u);
     EXPECT_EQ(batches[0].vertices.size(), 64u);
@@ -233,8 +244,8 @@ TEST_F(LatticeOverlay, DrawsAll144NeighbourLinesInLatticeOrder) {
         ASSERT_GE(from, 0);
         const int step = to - from;
         const int ix = from % 4, iy = from / 4 % 4, iz = from / 16;
-        const bool neighbour = (step == 1 && ix < 3) || (step == 4 && iy < 3) ||
-                               (step == 16 && iz < 3);
+        const bool neighbour =
+            (step == 1 && ix < 3) || (step == 4 && iy < 3) || (step == 16 && iz < 3);
         EXPECT_TRUE(neighbour) << "line " << from << " to " << to;
         EXPECT_TRUE(seen.insert({from, to}).second) << "line " << from << " to " << to;
         const std::pair<int, int> key = {from, -step};
@@ -244,7 +255,8 @@ TEST_F(LatticeOverlay, DrawsAll144NeighbourLinesInLatticeOrder) {
     EXPECT_EQ(seen.size(), 144u);
 }
 
-TEST_F(LatticeOverlay, LinesMeetAtADisplacedPointsNewPosition) {
+TEST_F(LatticeOverlay, LinesMeetAtADisplacedPointsNewPosition)
+{
     const Point3 rest = scene.latticeRest[21];
     scene.latticeCurrent[21] = {rest.x + 0.3f, rest.y - 0.4f, rest.z + 0.1f};
     const std::vector<Batch> batches = batchesOf(recordCalls(drawLatticeOverlay), true);

@@ -34,8 +34,8 @@ void surfaceLayout(Point3* net)
     }
 }
 
-const float OneThirdStep = 4.0f / 3.0f - 2.0f;           // n = 1
-const float TwoThirdsStep = 4.0f * 2.0f / 3.0f - 2.0f;   // n = 2
+const float OneThirdStep = 4.0f / 3.0f - 2.0f;          // n = 1
+const float TwoThirdsStep = 4.0f * 2.0f / 3.0f - 2.0f;  // n = 2
 
 void latticeLayout(Point3* net)
 {
@@ -78,8 +78,14 @@ SceneState dirtyScene()
 
 class SceneStateTest : public ::testing::Test {
 protected:
-    void SetUp() override { saved = scene; }
-    void TearDown() override { scene = saved; }
+    void SetUp() override
+    {
+        saved = scene;
+    }
+    void TearDown() override
+    {
+        scene = saved;
+    }
     SceneState saved;
 };
 
@@ -99,8 +105,7 @@ struct ResetCase {
     bool laysLattice;
 };
 
-class ResetForModeTest : public SceneStateTest,
-                         public ::testing::WithParamInterface<ResetCase> {};
+class ResetForModeTest : public SceneStateTest, public ::testing::WithParamInterface<ResetCase> {};
 
 TEST_P(ResetForModeTest, TouchesExactlyWhatTheModeResets)
 {
@@ -135,20 +140,18 @@ TEST_P(ResetForModeTest, TouchesExactlyWhatTheModeResets)
     EXPECT_EQ(scene.showTorus, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryKindOfMode, ResetForModeTest,
-                         ::testing::Values(ResetCase{ModeTaper, true, false, false},
-                                           ResetCase{ModeTwist, true, false, false},
-                                           ResetCase{ModeBend, true, false, false},
-                                           ResetCase{ModeSurface, false, true, false},
-                                           ResetCase{ModeFfd, false, false, true},
-                                           ResetCase{7, true, true, true},
-                                           ResetCase{9, true, true, true},
-                                           ResetCase{-48, true, true, true}),
-                         [](const ::testing::TestParamInfo<ResetCase>& param) {
-                             const int mode = param.param.mode;
-                             return mode < 0 ? "Minus" + std::to_string(-mode)
-                                             : "Mode" + std::to_string(mode);
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    EveryKindOfMode, ResetForModeTest,
+    ::testing::Values(ResetCase{ModeTaper, true, false, false},
+                      ResetCase{ModeTwist, true, false, false},
+                      ResetCase{ModeBend, true, false, false},
+                      ResetCase{ModeSurface, false, true, false},
+                      ResetCase{ModeFfd, false, false, true}, ResetCase{7, true, true, true},
+                      ResetCase{9, true, true, true}, ResetCase{-48, true, true, true}),
+    [](const ::testing::TestParamInfo<ResetCase>& param) {
+        const int mode = param.param.mode;
+        return mode < 0 ? "Minus" + std::to_string(-mode) : "Mode" + std::to_string(mode);
+    });
 
 TEST_F(SceneStateTest, FullResetResetsEverythingButModeSolidAndObject)
 {
@@ -191,8 +194,8 @@ TEST_F(SceneStateTest, SurfaceLayoutCorners)
         int point;
         float x, z;
     };
-    const Corner corners[] = {{0, -3.0f, -3.0f}, {3, -3.0f, 3.0f}, {12, 3.0f, -3.0f},
-                              {15, 3.0f, 3.0f}, {6, -1.0f, 1.0f}};
+    const Corner corners[] = {
+        {0, -3.0f, -3.0f}, {3, -3.0f, 3.0f}, {12, 3.0f, -3.0f}, {15, 3.0f, 3.0f}, {6, -1.0f, 1.0f}};
     for (const Corner& c : corners) {
         SCOPED_TRACE(c.point);
         expectPoint(scene.surfaceRest[c.point], c.x, 0.0f, c.z);
@@ -203,7 +206,8 @@ TEST_F(SceneStateTest, SurfaceLayoutCorners)
     }
     // Only the surface net is laid out.
     const SceneState dirty = dirtyScene();
-    EXPECT_EQ(std::memcmp(scene.latticeCurrent, dirty.latticeCurrent, sizeof(dirty.latticeCurrent)), 0);
+    EXPECT_EQ(std::memcmp(scene.latticeCurrent, dirty.latticeCurrent, sizeof(dirty.latticeCurrent)),
+              0);
     EXPECT_EQ(std::memcmp(scene.latticeRest, dirty.latticeRest, sizeof(dirty.latticeRest)), 0);
 }
 
@@ -219,12 +223,9 @@ TEST_F(SceneStateTest, LatticeLayoutPoints)
         float x, y, z;
     };
     const LatticePoint points[] = {
-        {0, -2.0f, -2.0f, -2.0f},
-        {1, OneThirdStep, -2.0f, -2.0f},
-        {4, -2.0f, OneThirdStep, -2.0f},
-        {16, -2.0f, -2.0f, OneThirdStep},
-        {63, 2.0f, 2.0f, 2.0f},
-        {2 + 4 * 3 + 16 * 1, TwoThirdsStep, 2.0f, OneThirdStep},
+        {0, -2.0f, -2.0f, -2.0f},        {1, OneThirdStep, -2.0f, -2.0f},
+        {4, -2.0f, OneThirdStep, -2.0f}, {16, -2.0f, -2.0f, OneThirdStep},
+        {63, 2.0f, 2.0f, 2.0f},          {2 + 4 * 3 + 16 * 1, TwoThirdsStep, 2.0f, OneThirdStep},
     };
     for (const LatticePoint& p : points) {
         SCOPED_TRACE(p.point);
@@ -232,7 +233,8 @@ TEST_F(SceneStateTest, LatticeLayoutPoints)
         expectPoint(scene.latticeCurrent[p.point], p.x, p.y, p.z);
     }
     const SceneState dirty = dirtyScene();
-    EXPECT_EQ(std::memcmp(scene.surfaceCurrent, dirty.surfaceCurrent, sizeof(dirty.surfaceCurrent)), 0);
+    EXPECT_EQ(std::memcmp(scene.surfaceCurrent, dirty.surfaceCurrent, sizeof(dirty.surfaceCurrent)),
+              0);
     EXPECT_EQ(std::memcmp(scene.surfaceRest, dirty.surfaceRest, sizeof(dirty.surfaceRest)), 0);
 }
 
@@ -243,14 +245,14 @@ TEST_F(SceneStateTest, NetCoordinateAddressesThePointsRunOfFloats)
         int index;  // -1: no coordinate of that net
     };
     const Access accesses[] = {
-        {16, 0, 0, 0},    {16, 5, 2, 17},  {16, 15, 2, 47}, {64, 16, 0, 48},
-        {64, 63, 2, 191}, {16, 16, 0, -1}, {64, 64, 0, -1}, {16, -1, 2, -1},
-        {16, 0, 3, -1},   {16, 0, -1, -1}, {64, 99, 9, -1}, {16, -528, -48, -1},
-        {64, 1, -3, -1},  {16, 2, 3, -1},
+        {16, 0, 0, 0},   {16, 5, 2, 17},      {16, 15, 2, 47}, {64, 16, 0, 48}, {64, 63, 2, 191},
+        {16, 16, 0, -1}, {64, 64, 0, -1},     {16, -1, 2, -1}, {16, 0, 3, -1},  {16, 0, -1, -1},
+        {64, 99, 9, -1}, {16, -528, -48, -1}, {64, 1, -3, -1}, {16, 2, 3, -1},
     };
     for (const Access& a : accesses) {
         SCOPED_TRACE(::testing::Message() << a.pointCount << " " << a.point << " " << a.coord);
-        Point3* net = a.pointCount == LatticePointCount ? scene.latticeCurrent : scene.surfaceCurrent;
+        Point3* net =
+            a.pointCount == LatticePointCount ? scene.latticeCurrent : scene.surfaceCurrent;
         float* found = netCoordinate(net, a.pointCount, a.point, a.coord);
         if (a.index < 0) {
             EXPECT_EQ(found, nullptr);

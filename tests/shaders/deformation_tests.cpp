@@ -26,7 +26,8 @@ void expectMatchesReference(const Deformation& d, const SurfacePoint& p)
     SCOPED_TRACE(describe(d, p.position));
     Vec3 expectedEye = toEye(deformPoint(d, p.position));
     ProbeResult r = probeAt(p.position, p.normal, expectedEye);
-    if (!r.landed) return;
+    if (!r.landed)
+        return;
     EXPECT_TRUE(nearVec(r.eyePosition, expectedEye, PositionTolerance)) << "position";
     Vec3 expectedNormal = normalized(normalToEye(deformNormal(d, p.position, p.normal)));
     EXPECT_TRUE(nearVec(normalized(r.eyeNormal), expectedNormal, NormalTolerance)) << "normal";
@@ -61,9 +62,9 @@ Deformation withCoordRange(Deformation d, Vec3 range)
 TEST(Deformations, AreTheIdentityAtRest)
 {
     const Deformation cases[] = {
-        makeDeformation(KindTaper, 0.0, 0.0),  makeDeformation(KindTaper, 0.0, 1.5),
-        makeDeformation(KindTwist, 0.0, 0.0),  makeDeformation(KindBend, 0.0, 0.0),
-        makeDeformation(KindBend, 0.0, -1.3),  makeDeformation(KindFfd, 0.0, 0.0),
+        makeDeformation(KindTaper, 0.0, 0.0), makeDeformation(KindTaper, 0.0, 1.5),
+        makeDeformation(KindTwist, 0.0, 0.0), makeDeformation(KindBend, 0.0, 0.0),
+        makeDeformation(KindBend, 0.0, -1.3), makeDeformation(KindFfd, 0.0, 0.0),
     };
     for (const Deformation& d : cases) {
         ASSERT_TRUE(useDeformation(d)) << VertexShaderFiles[d.kind].file;
@@ -71,7 +72,8 @@ TEST(Deformations, AreTheIdentityAtRest)
             SCOPED_TRACE(describe(d, p.position));
             Vec3 eye = toEye(p.position);
             ProbeResult r = probeAt(p.position, p.normal, eye);
-            if (!r.landed) continue;
+            if (!r.landed)
+                continue;
             EXPECT_TRUE(nearVec(r.eyePosition, eye, 1.0e-5)) << "position";
             EXPECT_TRUE(nearVec(normalized(r.eyeNormal), normalToEye(p.normal), 1.0e-5))
                 << "normal";
@@ -103,7 +105,8 @@ TEST(Deformations, MatchTheCpuFormulas)
     };
     for (const Deformation& d : cases) {
         ASSERT_TRUE(useDeformation(d)) << VertexShaderFiles[d.kind].file;
-        for (const SurfacePoint& p : modelPoints()) expectMatchesReference(d, p);
+        for (const SurfacePoint& p : modelPoints())
+            expectMatchesReference(d, p);
     }
 }
 
@@ -118,7 +121,8 @@ TEST(Deformations, FollowAWhollyMovedLattice)
     }
     Deformation d = makeLatticeDeformation(lattice);
     ASSERT_TRUE(useDeformation(d));
-    for (const SurfacePoint& p : modelPoints()) expectMatchesReference(d, p);
+    for (const SurfacePoint& p : modelPoints())
+        expectMatchesReference(d, p);
 }
 
 // The slice at the taper centre keeps its size; elsewhere x and z scale by
@@ -131,9 +135,9 @@ TEST(Taper, ScalesSlicesByItsFactor)
         double factor;
     };
     const Case cases[] = {
-        {1.0, 0.7, {1.3, 0.7, -0.4}, 1.0},   {0.6, -1.5, {0.9, -1.5, 1.1}, 1.0},
-        {1.0, 0.0, {1.0, 2.0, 0.5}, 0.5},    {1.0, -2.0, {1.0, 1.2, 0.5}, 0.2},
-        {1.0, -2.0, {1.0, 2.0, -0.5}, 0.0},  {1.0, 2.0, {1.0, -2.0, 0.5}, 2.0},
+        {1.0, 0.7, {1.3, 0.7, -0.4}, 1.0},    {0.6, -1.5, {0.9, -1.5, 1.1}, 1.0},
+        {1.0, 0.0, {1.0, 2.0, 0.5}, 0.5},     {1.0, -2.0, {1.0, 1.2, 0.5}, 0.2},
+        {1.0, -2.0, {1.0, 2.0, -0.5}, 0.0},   {1.0, 2.0, {1.0, -2.0, 0.5}, 2.0},
         {0.5, 0.0, {1.0, -1.0, -0.5}, 1.125},
     };
     for (const Case& c : cases) {
@@ -154,7 +158,7 @@ TEST(Twist, TurnsSlicesByHeight)
         double turn;
     };
     const Case cases[] = {
-        {Pi / 2.0, {1.0, 2.0, 0.0}, Pi / 2.0}, {Pi / 2.0, {0.6, 1.0, 0.8}, Pi / 4.0},
+        {Pi / 2.0, {1.0, 2.0, 0.0}, Pi / 2.0},   {Pi / 2.0, {0.6, 1.0, 0.8}, Pi / 4.0},
         {Pi / 2.0, {1.0, -2.0, 0.0}, -Pi / 2.0}, {1.0, {0.5, 0.0, 1.0}, 0.0},
         {0.8, {1.2, 1.2, -0.3}, 0.48},
     };
@@ -207,11 +211,13 @@ TEST(Ffd, MovesByTheBernsteinWeightOfAMovedPoint)
         Vec3 delta;
     };
     const Case cases[] = {
-        {1, 1, 1, {0.0, 0.0, 3.0}}, {3, 3, 3, {2.0, 0.0, 0.0}},
-        {2, 1, 2, {-1.5, 2.5, 0.5}}, {0, 3, 1, {0.0, -4.99, 0.0}},
+        {1, 1, 1, {0.0, 0.0, 3.0}},
+        {3, 3, 3, {2.0, 0.0, 0.0}},
+        {2, 1, 2, {-1.5, 2.5, 0.5}},
+        {0, 3, 1, {0.0, -4.99, 0.0}},
     };
-    const Vec3 points[] = {{0.0, 0.0, 0.0}, {1.2, 1.2, 1.2}, {-0.9, 0.4, 0.3},
-                           {1.7, -0.6, 0.0}, {0.3, 1.9, -0.2}};
+    const Vec3 points[] = {
+        {0.0, 0.0, 0.0}, {1.2, 1.2, 1.2}, {-0.9, 0.4, 0.3}, {1.7, -0.6, 0.0}, {0.3, 1.9, -0.2}};
     for (const Case& c : cases) {
         int index = 16 * c.iz + 4 * c.iy + c.ix;
         ASSERT_TRUE(useDeformation(makeLatticeDeformation(latticeWithMove(index, c.delta))));
@@ -221,8 +227,8 @@ TEST(Ffd, MovesByTheBernsteinWeightOfAMovedPoint)
             double weight = bernsteinWeight(c.ix, (p.x + 2.0) / 4.0) *
                             bernsteinWeight(c.iy, (p.y + 2.0) / 4.0) *
                             bernsteinWeight(c.iz, (p.z + 2.0) / 4.0);
-            EXPECT_TRUE(nearVec(deformedOnGpu(p), add(p, scale(c.delta, weight)),
-                                PositionTolerance));
+            EXPECT_TRUE(
+                nearVec(deformedOnGpu(p), add(p, scale(c.delta, weight)), PositionTolerance));
         }
     }
 }
@@ -244,14 +250,15 @@ TEST(Deformations, KeepNormalsPerpendicularToTheSurface)
         for (const SurfacePoint& p : modelPoints()) {
             SCOPED_TRACE(describe(d, p.position));
             ProbeResult r = probeAt(p.position, p.normal, toEye(deformPoint(d, p.position)));
-            if (!r.landed) continue;
+            if (!r.landed)
+                continue;
             Vec3 tangents[2];
             Vec3 restTangents[2] = {p.tangentA, p.tangentB};
             for (int i = 0; i < 2; ++i) {
                 Vec3 step = scale(restTangents[i], h);
-                tangents[i] = normalToEye(scale(
-                    sub(deformPoint(d, add(p.position, step)), deformPoint(d, sub(p.position, step))),
-                    0.5 / h));
+                tangents[i] = normalToEye(scale(sub(deformPoint(d, add(p.position, step)),
+                                                    deformPoint(d, sub(p.position, step))),
+                                                0.5 / h));
                 // normalToEye is a rotation, so it carries tangents too.
                 EXPECT_NEAR(dot(normalized(r.eyeNormal), normalized(tangents[i])), 0.0,
                             NormalTolerance)

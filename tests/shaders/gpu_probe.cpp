@@ -13,10 +13,12 @@ std::string readTextOf(const std::string& path)
 {
     std::string text;
     FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return text;
+    if (!file)
+        return text;
     char buffer[4096];
     size_t count;
-    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, count);
+    while ((count = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, count);
     std::fclose(file);
     return text;
 }
@@ -29,7 +31,8 @@ GLuint compileShader(GLenum type, const std::string& source, std::string* log)
     glCompileShader(shader);
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    if (status) return shader;
+    if (status)
+        return shader;
     GLint size = 0;
     glGetShaderiv(shader, GL_INFO_LOG_LENGTH, &size);
     std::vector<char> text(size > 0 ? size : 1, '\0');
@@ -47,7 +50,8 @@ GLuint linkProgram(GLuint vertexShader, GLuint fragmentShader, std::string* log)
     glLinkProgram(program);
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
-    if (status) return program;
+    if (status)
+        return program;
     GLint size = 0;
     glGetProgramiv(program, GL_INFO_LOG_LENGTH, &size);
     std::vector<char> text(size > 0 ? size : 1, '\0');
@@ -66,24 +70,25 @@ GLuint buildProgram(const char* vertexFile, const std::string& fragmentSource, s
     }
     GLuint vertexShader = compileShader(GL_VERTEX_SHADER, vertexSource, log);
     GLuint fragmentShader = compileShader(GL_FRAGMENT_SHADER, fragmentSource, log);
-    if (!vertexShader || !fragmentShader) return 0;
+    if (!vertexShader || !fragmentShader)
+        return 0;
     return linkProgram(vertexShader, fragmentShader, log);
 }
 
-const char* const VaryingsFragmentSource =
-    "#version 110\n"
-    "varying vec3 eyeNormal;\n"
-    "varying vec3 eyePosition;\n"
-    "void main()\n"
-    "{\n"
-    "    gl_FragData[0] = vec4(eyePosition, 1.0);\n"
-    "    gl_FragData[1] = vec4(eyeNormal, 1.0);\n"
-    "}\n";
+const char* const VaryingsFragmentSource = "#version 110\n"
+                                           "varying vec3 eyeNormal;\n"
+                                           "varying vec3 eyePosition;\n"
+                                           "void main()\n"
+                                           "{\n"
+                                           "    gl_FragData[0] = vec4(eyePosition, 1.0);\n"
+                                           "    gl_FragData[1] = vec4(eyeNormal, 1.0);\n"
+                                           "}\n";
 
 bool initProbeTarget()
 {
     // Float colour attachments, several draw buffers and unclamped colours.
-    if (!GLEW_VERSION_3_0) return false;
+    if (!GLEW_VERSION_3_0)
+        return false;
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -95,7 +100,8 @@ bool initProbeTarget()
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0 + i, GL_RENDERBUFFER,
                                   colour[i]);
     }
-    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) return false;
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE)
+        return false;
     const GLenum buffers[2] = {GL_COLOR_ATTACHMENT0, GL_COLOR_ATTACHMENT1};
     glDrawBuffers(2, buffers);
     // Float targets keep values outside 0..1 (positions, normals, bright
@@ -120,7 +126,8 @@ static void probeRotation(double m[3][3])
                       {t * a.x * a.y + s * a.z, t * a.y * a.y + c, t * a.y * a.z - s * a.x},
                       {t * a.x * a.z - s * a.y, t * a.y * a.z + s * a.x, t * a.z * a.z + c}};
     for (int i = 0; i < 3; ++i)
-        for (int j = 0; j < 3; ++j) m[i][j] = r[i][j];
+        for (int j = 0; j < 3; ++j)
+            m[i][j] = r[i][j];
 }
 
 static const Vec3 ProbeShift{0.5, -0.25, 0.0};
@@ -143,12 +150,21 @@ static Vec3 rotateBack(Vec3 v)
             m[0][2] * v.x + m[1][2] * v.y + m[2][2] * v.z};
 }
 
-Vec3 toEye(Vec3 model) { return add(rotate(model), ProbeShift); }
+Vec3 toEye(Vec3 model)
+{
+    return add(rotate(model), ProbeShift);
+}
 
-Vec3 fromEye(Vec3 eye) { return rotateBack(sub(eye, ProbeShift)); }
+Vec3 fromEye(Vec3 eye)
+{
+    return rotateBack(sub(eye, ProbeShift));
+}
 
 // A rotation is its own inverse transpose.
-Vec3 normalToEye(Vec3 modelNormal) { return rotate(modelNormal); }
+Vec3 normalToEye(Vec3 modelNormal)
+{
+    return rotate(modelNormal);
+}
 
 void loadProbeMatrices()
 {
@@ -158,9 +174,9 @@ void loadProbeMatrices()
     glMatrixMode(GL_MODELVIEW);
     double m[3][3];
     probeRotation(m);
-    const GLdouble columnMajor[16] = {m[0][0], m[1][0], m[2][0], 0.0, m[0][1], m[1][1],
-                                      m[2][1], 0.0,     m[0][2], m[1][2], m[2][2], 0.0,
-                                      ProbeShift.x, ProbeShift.y, ProbeShift.z, 1.0};
+    const GLdouble columnMajor[16] = {
+        m[0][0], m[1][0], m[2][0], 0.0, m[0][1],      m[1][1],      m[2][1],      0.0,
+        m[0][2], m[1][2], m[2][2], 0.0, ProbeShift.x, ProbeShift.y, ProbeShift.z, 1.0};
     glLoadMatrixd(columnMajor);
 }
 
@@ -185,7 +201,8 @@ ProbeResult probeVertex(Vec3 position, Vec3 normal)
             result.eyePosition = {pixels[4 * i], pixels[4 * i + 1], pixels[4 * i + 2]};
         }
     }
-    if (!result.landed) return result;
+    if (!result.landed)
+        return result;
     float n[4];
     glReadBuffer(GL_COLOR_ATTACHMENT1);
     glReadPixels(result.pixelX, result.pixelY, 1, 1, GL_RGBA, GL_FLOAT, n);

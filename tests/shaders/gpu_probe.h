@@ -43,10 +43,10 @@ Vec3 fromEye(Vec3 eye);
 Vec3 normalToEye(Vec3 modelNormal);
 
 struct ProbeResult {
-    bool landed;        // a pixel was written
-    int pixelX, pixelY; // where
-    Vec3 eyePosition;   // attachment 0 at that pixel
-    Vec3 eyeNormal;     // attachment 1 at that pixel
+    bool landed;         // a pixel was written
+    int pixelX, pixelY;  // where
+    Vec3 eyePosition;    // attachment 0 at that pixel
+    Vec3 eyeNormal;      // attachment 1 at that pixel
 };
 
 // Clears the target and draws one point with the current program; reads

@@ -69,7 +69,8 @@ TEST(ShaderFiles, LinkWithTheRealFragmentShaderWithUniformsActive)
         GLuint program = realProgram(file.file, &log);
         ASSERT_NE(program, 0u) << log;
         for (const char* name : file.uniforms) {
-            if (!name) continue;
+            if (!name)
+                continue;
             EXPECT_NE(glGetUniformLocation(program, name), -1) << name << " not active";
         }
     }
@@ -96,8 +97,7 @@ TEST(FragmentShader, LightsBothFacesFromTheFixedFunctionState)
     const int pixel = ProbeSize / 2;
     double centre = (pixel + 0.5) * 2.0 * ProbeExtent / ProbeSize - ProbeExtent;
     Vec3 seen{centre, centre, -2.0};
-    Vec3 halfVector =
-        normalized(add(normalized({1.0, 1.0, 1.0}), normalized(scale(seen, -1.0))));
+    Vec3 halfVector = normalized(add(normalized({1.0, 1.0, 1.0}), normalized(scale(seen, -1.0))));
     struct Case {
         const char* what;
         bool front;

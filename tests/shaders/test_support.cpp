@@ -19,7 +19,8 @@ GLuint probeProgram(DeformKind kind)
         tried[kind] = true;
         std::string log;
         programs[kind] = buildProgram(VertexShaderFiles[kind].file, VaryingsFragmentSource, &log);
-        if (!programs[kind]) std::printf("%s: %s\n", VertexShaderFiles[kind].file, log.c_str());
+        if (!programs[kind])
+            std::printf("%s: %s\n", VertexShaderFiles[kind].file, log.c_str());
     }
     return programs[kind];
 }
@@ -27,13 +28,15 @@ GLuint probeProgram(DeformKind kind)
 bool useDeformation(const Deformation& d)
 {
     GLuint program = probeProgram(d.kind);
-    if (!program) return false;
+    if (!program)
+        return false;
     glUseProgram(program);
     loadProbeMatrices();
     const char* const* names = VertexShaderFiles[d.kind].uniforms;
     GLint first = glGetUniformLocation(program, names[0]);
     GLint second = names[1] ? glGetUniformLocation(program, names[1]) : 0;
-    if (first < 0 || second < 0) return false;
+    if (first < 0 || second < 0)
+        return false;
     if (d.kind == KindFfd) {
         float points[192];
         for (int i = 0; i < 64; ++i) {
@@ -47,13 +50,17 @@ bool useDeformation(const Deformation& d)
         return true;
     }
     glUniform1f(first, static_cast<float>(d.amount));
-    if (names[1]) glUniform1f(second, static_cast<float>(d.centre));
+    if (names[1])
+        glUniform1f(second, static_cast<float>(d.centre));
     return true;
 }
 
 Deformation makeDeformation(DeformKind kind, double amount, double centre)
 {
-    return {kind, static_cast<float>(amount), static_cast<float>(centre), restLattice(),
+    return {kind,
+            static_cast<float>(amount),
+            static_cast<float>(centre),
+            restLattice(),
             {4.0, 4.0, 4.0}};
 }
 
@@ -70,8 +77,8 @@ std::vector<SurfacePoint> torusPoints()
     const double tube = 0.3, ring = 1.7;
     // (around the ring, around the tube), radians; the top of the ring
     // (pi/2, 0) is left out.
-    const double angles[][2] = {{0.0, 0.0},  {0.7, 1.2}, {1.9, 2.5}, {2.6, 4.0},
-                                {3.3, 5.2},  {4.4, 3.1}, {5.6, 0.4}, {4.71, 1.57}};
+    const double angles[][2] = {{0.0, 0.0}, {0.7, 1.2}, {1.9, 2.5}, {2.6, 4.0},
+                                {3.3, 5.2}, {4.4, 3.1}, {5.6, 0.4}, {4.71, 1.57}};
     std::vector<SurfacePoint> points;
     for (const auto& a : angles) {
         double u = a[0], v = a[1];
@@ -99,7 +106,8 @@ std::vector<SurfacePoint> cubePoints()
 std::vector<SurfacePoint> modelPoints()
 {
     std::vector<SurfacePoint> points = torusPoints();
-    for (const SurfacePoint& p : cubePoints()) points.push_back(p);
+    for (const SurfacePoint& p : cubePoints())
+        points.push_back(p);
     return points;
 }
 
@@ -121,9 +129,10 @@ ProbeResult probeAt(Vec3 position, Vec3 normal, Vec3 expectedEye)
 ::testing::AssertionResult nearVec(Vec3 actual, Vec3 expected, double tolerance)
 {
     double error = length(sub(actual, expected));
-    if (error <= tolerance) return ::testing::AssertionSuccess();
+    if (error <= tolerance)
+        return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure()
            << "(" << actual.x << ", " << actual.y << ", " << actual.z << ") differs from ("
-           << expected.x << ", " << expected.y << ", " << expected.z << ") by " << error
-           << " > " << tolerance;
+           << expected.x << ", " << expected.y << ", " << expected.z << ") by " << error << " > "
+           << tolerance;
 }

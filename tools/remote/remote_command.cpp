@@ -65,7 +65,8 @@ bool parseRawBytes(const std::string& word, std::string* bytes, std::string* why
         }
         if (at + 3 < word.size() && word[at + 1] == 'x' && hexValue(word[at + 2]) >= 0 &&
             hexValue(word[at + 3]) >= 0) {
-            bytes->push_back(static_cast<char>(hexValue(word[at + 2]) * 16 + hexValue(word[at + 3])));
+            bytes->push_back(
+                static_cast<char>(hexValue(word[at + 2]) * 16 + hexValue(word[at + 3])));
             at += 3;
             continue;
         }
@@ -106,13 +107,14 @@ bool fail(std::string* why, const char* text)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::string cleanLine(const std::string& line)
 {
     size_t end = line.size();
     for (size_t at = 0; at < line.size(); ++at) {
-        if (line[at] == '#' && (at == 0 || std::isspace(static_cast<unsigned char>(line[at - 1])))) {
+        if (line[at] == '#' &&
+            (at == 0 || std::isspace(static_cast<unsigned char>(line[at - 1])))) {
             end = at;
             break;
         }
@@ -157,7 +159,9 @@ bool parseCommand(const std::string& text, RemoteCommand* command, std::string* 
         RemoteCommandKind kind;
     };
     static const Coded codedCommands[] = {
-        {"elevation", CommandElevation}, {"azimuth", CommandAzimuth}, {"value", CommandValue},
+        {"elevation", CommandElevation},
+        {"azimuth", CommandAzimuth},
+        {"value", CommandValue},
     };
     for (const Coded& coded : codedCommands) {
         if (name == coded.name) {
@@ -177,7 +181,9 @@ bool parseCommand(const std::string& text, RemoteCommand* command, std::string* 
         if (arguments != 2)
             return fail(why, "select takes a point and x, y or z");
         if (!parseNumber(words[1], 0, 99, &parsed.number))
-            return fail(why, "the point is a number 0 ... 99 (0 ... 15 on the patch, 0 ... 63 in the lattice)");
+            return fail(
+                why,
+                "the point is a number 0 ... 99 (0 ... 15 on the patch, 0 ... 63 in the lattice)");
         if (!parseCoord(words[2], &parsed.coord))
             return fail(why, "the coordinate is x, y or z");
         parsed.kind = CommandSelect;
@@ -192,7 +198,8 @@ bool parseCommand(const std::string& text, RemoteCommand* command, std::string* 
             parsed.sweepTarget = CommandValue;
         else
             return fail(why, "sweep moves elevation, azimuth or value");
-        if (!parseNumber(words[2], 0, 999, &parsed.from) || !parseNumber(words[3], 0, 999, &parsed.to))
+        if (!parseNumber(words[2], 0, 999, &parsed.from) ||
+            !parseNumber(words[3], 0, 999, &parsed.to))
             return fail(why, "FROM and TO are numbers 0 ... 999");
         if (!parseNumber(words[4], 1, 999, &parsed.step))
             return fail(why, "STEP is a number 1 ... 999");

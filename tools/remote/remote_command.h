@@ -6,19 +6,19 @@
 #include <string>
 
 enum RemoteCommandKind {
-    CommandMode,     // mode taper|twist|bend|surface|ffd|N
-    CommandSolid,    // solid
-    CommandObject,   // object
-    CommandControls, // controls
+    CommandMode,      // mode taper|twist|bend|surface|ffd|N
+    CommandSolid,     // solid
+    CommandObject,    // object
+    CommandControls,  // controls
     CommandElevation,
     CommandAzimuth,
     CommandValue,
-    CommandQuery,    // query
-    CommandSelect,   // select P x|y|z
-    CommandSweep,    // sweep elevation|azimuth|value FROM TO STEP MS
-    CommandWait,     // wait MS
-    CommandRaw,      // raw BYTES
-    CommandMark,     // mark NAME
+    CommandQuery,   // query
+    CommandSelect,  // select P x|y|z
+    CommandSweep,   // sweep elevation|azimuth|value FROM TO STEP MS
+    CommandWait,    // wait MS
+    CommandRaw,     // raw BYTES
+    CommandMark,    // mark NAME
     CommandQuit,
 };
 

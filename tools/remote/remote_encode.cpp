@@ -24,7 +24,7 @@ char kindOfCoded(RemoteCommandKind kind)
     }
 }
 
-} // namespace
+}  // namespace
 
 std::string encodeMessage(const RemoteCommand& command)
 {

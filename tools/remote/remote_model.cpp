@@ -10,7 +10,7 @@ bool refuse(std::string* why, const std::string& text)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 std::string modeName(int mode)
 {
@@ -27,9 +27,10 @@ bool checkCommand(const ViewerModel& model, const RemoteCommand& command, std::s
     switch (command.kind) {
     case CommandMode:
         if (command.number > ModeFfd)
-            return refuse(why, "mode " + std::to_string(command.number) +
-                                   " is outside 0 ... 4: the viewer would draw nothing and answer nothing "
-                                   "(send it with raw if that is meant)");
+            return refuse(
+                why, "mode " + std::to_string(command.number) +
+                         " is outside 0 ... 4: the viewer would draw nothing and answer nothing "
+                         "(send it with raw if that is meant)");
         return true;
     case CommandQuery:
         if (!model.known)
@@ -37,29 +38,34 @@ bool checkCommand(const ViewerModel& model, const RemoteCommand& command, std::s
         if (model.mode == ModeTwist)
             return refuse(why, "the twist mode never answers a query");
         if (model.mode == ModeSurface || model.mode == ModeFfd)
-            return refuse(why, "in the " + modeName(model.mode) + " mode a query selects a point: use select P x|y|z");
+            return refuse(why, "in the " + modeName(model.mode) +
+                                   " mode a query selects a point: use select P x|y|z");
         return true;
     case CommandSelect:
         if (!model.known) {
             if (command.number >= LatticePointCount)
-                return refuse(why, "point " + std::to_string(command.number) +
-                                       " is outside every net (the patch has 0 ... 15, the lattice 0 ... 63)");
+                return refuse(
+                    why,
+                    "point " + std::to_string(command.number) +
+                        " is outside every net (the patch has 0 ... 15, the lattice 0 ... 63)");
             return true;
         }
         if (model.mode == ModeSurface) {
             if (command.number >= SurfacePointCount)
-                return refuse(why, "point " + std::to_string(command.number) +
-                                       " is outside the surface net (0 ... 15): the viewer would not answer");
+                return refuse(
+                    why, "point " + std::to_string(command.number) +
+                             " is outside the surface net (0 ... 15): the viewer would not answer");
             return true;
         }
         if (model.mode == ModeFfd) {
             if (command.number >= LatticePointCount)
-                return refuse(why, "point " + std::to_string(command.number) +
-                                       " is outside the lattice (0 ... 63): the viewer would not answer");
+                return refuse(
+                    why, "point " + std::to_string(command.number) +
+                             " is outside the lattice (0 ... 63): the viewer would not answer");
             return true;
         }
-        return refuse(why, "select works in the surface and ffd modes only (now in the " + modeName(model.mode) +
-                               " mode)");
+        return refuse(why, "select works in the surface and ffd modes only (now in the " +
+                               modeName(model.mode) + " mode)");
     default:
         return true;
     }

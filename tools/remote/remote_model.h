@@ -12,16 +12,16 @@ struct ViewerModel {
     // False once raw bytes went out: they may have changed anything. A mode
     // command brings certainty back, since it resets all that is followed.
     bool known = true;
-    int mode = 0;           // the viewer starts in the taper mode
-    int centreSelected = 0; // 1 after an odd number of queries in taper or bend
-    bool ended = false;     // quit was sent
+    int mode = 0;            // the viewer starts in the taper mode
+    int centreSelected = 0;  // 1 after an odd number of queries in taper or bend
+    bool ended = false;      // quit was sent
 };
 
 enum ReplyExpectation {
-    ReplyNone,    // the viewer never answers this
-    ReplyOne,     // exactly one reply is due; its absence is a failure
-    ReplyMaybe,   // one reply may come (state unknown); print it if it does
-    ReplyCollect, // raw: print whatever arrives within the reply timeout
+    ReplyNone,     // the viewer never answers this
+    ReplyOne,      // exactly one reply is due; its absence is a failure
+    ReplyMaybe,    // one reply may come (state unknown); print it if it does
+    ReplyCollect,  // raw: print whatever arrives within the reply timeout
 };
 
 // Whether the command may stand here; if not, the reason in *why.

@@ -19,7 +19,8 @@ bool parseSeconds(const std::string& text, double* seconds)
 
 bool parsePort(const std::string& text, int* port)
 {
-    if (text.empty() || text.size() > 5 || text.find_first_not_of("0123456789") != std::string::npos)
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     int value = std::atoi(text.c_str());
     if (value < 1 || value > 65535)
@@ -28,7 +29,7 @@ bool parsePort(const std::string& text, int* port)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* why)
 {
@@ -57,8 +58,8 @@ bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* wh
             value = word.substr(equals + 1);
             inlineValue = true;
         }
-        if (name != "--host" && name != "--port" && name != "--connect-timeout" && name != "--reply-timeout" &&
-            name != "-f") {
+        if (name != "--host" && name != "--port" && name != "--connect-timeout" &&
+            name != "--reply-timeout" && name != "-f") {
             *why = "unknown option " + word;
             return false;
         }
@@ -106,16 +107,23 @@ bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* wh
 const char* remoteCommandSummary()
 {
     return "  mode taper|twist|bend|surface|ffd|N   set the display mode (N: 0 ... 4)\n"
-           "  solid | object | controls              toggle solid/wire, torus/cube, the control overlay\n"
-           "  elevation V | azimuth V                camera elevation, model rotation, degrees 0 ... 999\n"
-           "  value V                                set the edited parameter or coordinate, code 0 ... 999\n"
-           "  query                                  taper/bend: switch amount <-> centre, print its code\n"
-           "  select P x|y|z                         surface (P 0 ... 15) / ffd (P 0 ... 63): select a\n"
+           "  solid | object | controls              toggle solid/wire, torus/cube, the control "
+           "overlay\n"
+           "  elevation V | azimuth V                camera elevation, model rotation, degrees 0 "
+           "... 999\n"
+           "  value V                                set the edited parameter or coordinate, code "
+           "0 ... 999\n"
+           "  query                                  taper/bend: switch amount <-> centre, print "
+           "its code\n"
+           "  select P x|y|z                         surface (P 0 ... 15) / ffd (P 0 ... 63): "
+           "select a\n"
            "                                         coordinate, print its code (499 = at rest)\n"
            "  sweep elevation|azimuth|value FROM TO STEP MS\n"
-           "                                         send FROM, FROM+-STEP, ..., TO, one every MS ms\n"
+           "                                         send FROM, FROM+-STEP, ..., TO, one every MS "
+           "ms\n"
            "  wait MS                                pause\n"
-           "  raw BYTES                              1 to 4 bytes in one write, \\xNN escapes, \\\\ a backslash\n"
+           "  raw BYTES                              1 to 4 bytes in one write, \\xNN escapes, "
+           "\\\\ a backslash\n"
            "  mark NAME                              print \"mark NAME\", send nothing\n"
            "  quit                                   end the viewer\n";
 }
@@ -123,52 +131,52 @@ const char* remoteCommandSummary()
 std::string remoteHelpText()
 {
     static const char head[] =
-           "usage: plasticarium-remote [options] [COMMAND ...]\n"
-           "       plasticarium-remote [options] -f FILE|-\n"
-           "\n"
-           "Drives the Plasticarium viewer over its control link (TCP, four-byte messages).\n"
-           "Commands come one per argument, or one per line from FILE (- for standard\n"
-           "input, which is also read when no commands are given and it is no terminal),\n"
-           "or, with no commands and standard input a terminal, from a prompt. Blank\n"
-           "lines and # comments, whole-line or after a command, are skipped.\n"
-           "\n"
-           "Commands:\n";
+        "usage: plasticarium-remote [options] [COMMAND ...]\n"
+        "       plasticarium-remote [options] -f FILE|-\n"
+        "\n"
+        "Drives the Plasticarium viewer over its control link (TCP, four-byte messages).\n"
+        "Commands come one per argument, or one per line from FILE (- for standard\n"
+        "input, which is also read when no commands are given and it is no terminal),\n"
+        "or, with no commands and standard input a terminal, from a prompt. Blank\n"
+        "lines and # comments, whole-line or after a command, are skipped.\n"
+        "\n"
+        "Commands:\n";
     static const char tail[] =
-           "\n"
-           "Options:\n"
-           "  --host NAME             the viewer's host (127.0.0.1)\n"
-           "  --port N                its port (55555)\n"
-           "  --connect-timeout S     keep trying to connect for S seconds (10), then exit 1\n"
-           "  --reply-timeout S       wait S seconds for a reply that is due (2), then exit 1\n"
-           "  -f FILE                 read the script from FILE, - for standard input\n"
-           "  --help                  this text\n"
-           "\n"
-           "The viewer serves one client for its whole run, and some messages it never\n"
-           "answers (a query in the twist mode, anything in a mode outside 0 ... 4, a point\n"
-           "outside the net). So a script is checked whole before connecting: a bad line is\n"
-           "reported as \"line N: TEXT: WHY\", nothing is sent and the exit status is 2,\n"
-           "leaving the viewer free for a corrected run. The client follows the state its\n"
-           "own messages set (mode, and which parameter a query selected), so it waits for\n"
-           "exactly the replies that are due and prints each as three digits on a line.\n"
-           "After raw it can no longer be sure: it prints whatever arrives within the reply\n"
-           "timeout, and later queries print a reply if one comes, until a mode command\n"
-           "makes the state known again. At the prompt a bad line is refused with the same\n"
-           "message and the session goes on; end it with quit (which ends the viewer) or\n"
-           "with end-of-file (the viewer runs on). Without quit the viewer keeps running\n"
-           "after the client leaves, but it takes no second client.\n"
-           "\n"
-           "Exit status: 0 done, 1 no connection or a due reply missing, 2 bad script or usage.\n"
-           "\n"
-           "Examples:\n"
-           "  plasticarium-remote 'mode surface' 'select 5 z' 'value 520' 'select 5 z'\n"
-           "      prints 499, then 519: point 5 of the patch raised by 0.21\n"
-           "  plasticarium-remote 'mode taper' 'sweep value 0 999 10 20' query 'value 800'\n"
-           "      tapers the torus fully, then moves the taper centre; query prints 499\n"
-           "  plasticarium-remote 'sweep elevation 0 720 5 15' 'sweep azimuth 0 360 5 15'\n"
-           "  plasticarium-remote -f examples/tour.txt\n"
-           "  printf 'mode ffd\\nselect 63 z\\nvalue 700\\n' | plasticarium-remote -f -\n"
-           "  plasticarium-remote 'raw S' 'raw \\x30\\x39\\x30\\x30'\n"
-           "      a status query read short, then mode 9 (nothing drawn)\n"
-           "  plasticarium-remote quit\n";
+        "\n"
+        "Options:\n"
+        "  --host NAME             the viewer's host (127.0.0.1)\n"
+        "  --port N                its port (55555)\n"
+        "  --connect-timeout S     keep trying to connect for S seconds (10), then exit 1\n"
+        "  --reply-timeout S       wait S seconds for a reply that is due (2), then exit 1\n"
+        "  -f FILE                 read the script from FILE, - for standard input\n"
+        "  --help                  this text\n"
+        "\n"
+        "The viewer serves one client for its whole run, and some messages it never\n"
+        "answers (a query in the twist mode, anything in a mode outside 0 ... 4, a point\n"
+        "outside the net). So a script is checked whole before connecting: a bad line is\n"
+        "reported as \"line N: TEXT: WHY\", nothing is sent and the exit status is 2,\n"
+        "leaving the viewer free for a corrected run. The client follows the state its\n"
+        "own messages set (mode, and which parameter a query selected), so it waits for\n"
+        "exactly the replies that are due and prints each as three digits on a line.\n"
+        "After raw it can no longer be sure: it prints whatever arrives within the reply\n"
+        "timeout, and later queries print a reply if one comes, until a mode command\n"
+        "makes the state known again. At the prompt a bad line is refused with the same\n"
+        "message and the session goes on; end it with quit (which ends the viewer) or\n"
+        "with end-of-file (the viewer runs on). Without quit the viewer keeps running\n"
+        "after the client leaves, but it takes no second client.\n"
+        "\n"
+        "Exit status: 0 done, 1 no connection or a due reply missing, 2 bad script or usage.\n"
+        "\n"
+        "Examples:\n"
+        "  plasticarium-remote 'mode surface' 'select 5 z' 'value 520' 'select 5 z'\n"
+        "      prints 499, then 519: point 5 of the patch raised by 0.21\n"
+        "  plasticarium-remote 'mode taper' 'sweep value 0 999 10 20' query 'value 800'\n"
+        "      tapers the torus fully, then moves the taper centre; query prints 499\n"
+        "  plasticarium-remote 'sweep elevation 0 720 5 15' 'sweep azimuth 0 360 5 15'\n"
+        "  plasticarium-remote -f examples/tour.txt\n"
+        "  printf 'mode ffd\\nselect 63 z\\nvalue 700\\n' | plasticarium-remote -f -\n"
+        "  plasticarium-remote 'raw S' 'raw \\x30\\x39\\x30\\x30'\n"
+        "      a status query read short, then mode 9 (nothing drawn)\n"
+        "  plasticarium-remote quit\n";
     return std::string(head) + remoteCommandSummary() + tail;
 }

@@ -21,9 +21,11 @@ bool connectSession(RemoteSession* session, const RemoteOptions& options)
     session->socket = clientConnect(options.host.c_str(), static_cast<unsigned short>(options.port),
                                     options.connectTimeoutSeconds, &why);
     if (session->socket == NoClientSocket) {
-        std::fprintf(session->err, "plasticarium-remote: could not connect to %s:%d within %g s: %s "
-                                   "(is the viewer running?)\n",
-                     options.host.c_str(), options.port, options.connectTimeoutSeconds, why.c_str());
+        std::fprintf(session->err,
+                     "plasticarium-remote: could not connect to %s:%d within %g s: %s "
+                     "(is the viewer running?)\n",
+                     options.host.c_str(), options.port, options.connectTimeoutSeconds,
+                     why.c_str());
         return false;
     }
     session->replyTimeoutMs = static_cast<int>(options.replyTimeoutSeconds * 1000.0 + 0.5);
@@ -79,7 +81,7 @@ int runScript(RemoteSession* session, const std::vector<ScriptLine>& script)
     return ExitDone;
 }
 
-} // namespace
+}  // namespace
 
 int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FILE* err)
 {
@@ -99,8 +101,8 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
     if (options.fromFile) {
         FILE* file = options.scriptFile == "-" ? in : std::fopen(options.scriptFile.c_str(), "r");
         if (!file) {
-            std::fprintf(err, "plasticarium-remote: cannot read %s: %s\n", options.scriptFile.c_str(),
-                         std::strerror(errno));
+            std::fprintf(err, "plasticarium-remote: cannot read %s: %s\n",
+                         options.scriptFile.c_str(), std::strerror(errno));
             return ExitBadScript;
         }
         readScript(file, &script);

@@ -40,7 +40,8 @@ void reportBadLine(FILE* err, int number, const std::string& text, const std::st
 bool checkLine(const ViewerModel& model, ScriptLine* line, FILE* err)
 {
     std::string why;
-    if (!parseCommand(line->text, &line->command, &why) || !checkCommand(model, line->command, &why)) {
+    if (!parseCommand(line->text, &line->command, &why) ||
+        !checkCommand(model, line->command, &why)) {
         reportBadLine(err, line->number, line->text, why);
         return false;
     }

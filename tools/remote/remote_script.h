@@ -11,8 +11,8 @@
 #include "tools/remote/remote_model.h"
 
 struct ScriptLine {
-    int number = 0;   // line of the file, or position among the arguments
-    std::string text; // as cleaned by cleanLine: no comment, no outer blanks
+    int number = 0;    // line of the file, or position among the arguments
+    std::string text;  // as cleaned by cleanLine: no comment, no outer blanks
     RemoteCommand command;
 };
 

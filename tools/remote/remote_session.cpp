@@ -15,7 +15,8 @@ enum WaitOutcome { GotReply, NoReplyInTime, ConnectionGone };
 
 int millisecondsUntil(Clock::time_point deadline)
 {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    auto left =
+        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -31,7 +32,8 @@ WaitOutcome awaitReply(RemoteSession* session, Clock::time_point deadline)
 {
     while (session->pending.size() < ReplyLength) {
         char buffer[64];
-        int received = clientReceive(session->socket, buffer, sizeof buffer, millisecondsUntil(deadline));
+        int received =
+            clientReceive(session->socket, buffer, sizeof buffer, millisecondsUntil(deadline));
         if (received == ClientReceiveTimedOut)
             return NoReplyInTime;
         if (received <= 0) {
@@ -58,7 +60,8 @@ void dropUnexpected(RemoteSession* session)
     if (session->pending.empty())
         return;
     if (session->model.known) {
-        std::fprintf(session->err, "unexpected bytes from the viewer: %s\n", escapeBytes(session->pending).c_str());
+        std::fprintf(session->err, "unexpected bytes from the viewer: %s\n",
+                     escapeBytes(session->pending).c_str());
         std::fflush(session->err);
         session->pending.clear();
     }
@@ -66,7 +69,8 @@ void dropUnexpected(RemoteSession* session)
 
 bool sendMessage(RemoteSession* session, const ScriptLine& line, const std::string& message)
 {
-    if (session->connectionLost || !clientSendAll(session->socket, message.data(), static_cast<int>(message.size()))) {
+    if (session->connectionLost ||
+        !clientSendAll(session->socket, message.data(), static_cast<int>(message.size()))) {
         session->connectionLost = true;
         return fail(session, line, "the connection to the viewer is gone");
     }
@@ -126,7 +130,7 @@ bool receiveDue(RemoteSession* session, const ScriptLine& line, ReplyExpectation
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void printReply(RemoteSession* session, const std::string& reply)
 {

@@ -8,7 +8,7 @@ BUILD_PACKAGES=(build-essential cmake pkg-config freeglut3-dev libglew-dev libgl
   libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
 # What the tests and the headless runs need on top.
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
-  glslang-tools python3 iproute2 util-linux clang libclang-rt-dev)
+  glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick)
 
 say() { printf '==> %s\n' "$*"; }
 

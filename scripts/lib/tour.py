@@ -310,8 +310,8 @@ def viewer_alone(bin_dir, headless):
         say("the viewer waits for its one client on port 55555; connect, for example, with")
         say("  %s 'mode surface' 'select 5 z' 'value 520' 'select 5 z'" % remote)
         say("  (prints 499, then 519), or with raw bytes:")
-        say("  printf '0300' | nc 127.0.0.1 55555")
-        say("it serves that one client for its whole run; the client's quit command ends it%s; "
+        say("  printf '0300S052' | nc -w 1 127.0.0.1 55555   (prints 499; -w 1 ends it once idle)")
+        say("it serves its first client for its whole run and takes no other; the client's quit command ends it%s; "
             "Ctrl-C here stops it too" % ("" if headless else ", and so does Escape in its window"))
         return viewer.wait()
     finally:

@@ -6,6 +6,8 @@ ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)"
 # Debian packages the viewer needs to build and run.
 BUILD_PACKAGES=(build-essential cmake pkg-config freeglut3-dev libglew-dev libglu1-mesa-dev
   libgl1-mesa-dev libgl1-mesa-dri libx11-dev)
+# The panel: Dear ImGui (its GLUT and OpenGL 2 backends included) and its font.
+BUILD_PACKAGES+=(libimgui-dev fonts-dejavu-core)
 # What the tests and the headless runs need on top.
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
   glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick)

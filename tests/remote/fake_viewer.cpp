@@ -44,11 +44,17 @@ void serve(FakeViewer* viewer)
         ssize_t received;
         while ((received = recv(client, buffer, sizeof buffer, 0)) > 0) {
             viewer->messages.emplace_back(buffer, static_cast<size_t>(received));
+            if (buffer[0] == 'Q')
+                break;
             if (buffer[0] != 'S' || nextReply >= viewer->replies.size())
                 continue;
             const std::string& reply = viewer->replies[nextReply++];
             std::this_thread::sleep_for(std::chrono::milliseconds(viewer->replyDelayMs));
-            if (!reply.empty())
+            for (size_t at = 0; at < reply.size() && viewer->replyInPieces; ++at) {
+                send(client, reply.data() + at, 1, MSG_NOSIGNAL);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            if (!reply.empty() && !viewer->replyInPieces)
                 send(client, reply.data(), reply.size(), MSG_NOSIGNAL);
         }
         close(client);

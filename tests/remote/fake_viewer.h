@@ -2,7 +2,8 @@
 // A stand-in for the viewer on an ephemeral loopback port: it serves its
 // first client only, takes at most four bytes per receive as the viewer does
 // (so each recorded piece is one message as the viewer would see it), and
-// answers each message that starts with 'S' with the next scripted reply.
+// answers each message that starts with 'S' with the next scripted reply;
+// like the viewer it closes the connection on a message that starts with 'Q'.
 
 #include <atomic>
 #include <string>
@@ -16,6 +17,9 @@ struct FakeViewer {
     // How long the viewer takes before it answers, so that a client that
     // does not really wait misses the reply.
     int replyDelayMs = 50;
+    // Each reply byte in a write of its own, a moment apart, as a stream
+    // may hand them over.
+    bool replyInPieces = false;
 
     // Filled while it runs; read them after stopFakeViewer.
     std::vector<std::string> messages;

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tools/remote/remote_options.h"
-#include "tools/remote/remote_script.h"
+#include "tools/client/script.h"
 #include "tools/remote/remote_session.h"
 
 namespace {
@@ -18,9 +18,8 @@ constexpr int ExitBadScript = 2;
 bool connectSession(RemoteSession* session, const RemoteOptions& options)
 {
     std::string why = "no attempt made";
-    session->socket = clientConnect(options.host.c_str(), static_cast<unsigned short>(options.port),
-                                    options.connectTimeoutSeconds, &why);
-    if (session->socket == NoClientSocket) {
+    if (!linkConnect(&session->link, options.host.c_str(), options.port,
+                     options.connectTimeoutSeconds, &why)) {
         std::fprintf(session->err,
                      "plasticarium-remote: could not connect to %s:%d within %g s: %s "
                      "(is the viewer running?)\n",
@@ -60,10 +59,13 @@ int runPrompt(RemoteSession* session, FILE* in)
             std::fprintf(session->err, "%s", remoteCommandSummary());
             continue;
         }
-        if (!checkLine(session->model, &typed[0], session->err))
+        std::string why;
+        if (!checkLine(session->model, &typed[0], &why)) {
+            reportBadLine(session, badLineText(typed[0].number, typed[0].text, why));
             continue;
+        }
         runLine(session, typed[0]);
-        if (session->connectionLost)
+        if (session->link.lost)
             return ExitLinkFailed;
         if (session->model.ended)
             break;
@@ -116,8 +118,12 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
     } else {
         readScript(in, &script);
     }
-    if (!prompt && !checkScript(&script, err))
+    std::vector<std::string> problems;
+    if (!prompt && !checkScript(ViewerModel(), &script, &problems)) {
+        for (const std::string& problem : problems)
+            std::fprintf(err, "%s\n", problem.c_str());
         return ExitBadScript;
+    }
 
     RemoteSession session;
     session.out = out;
@@ -129,6 +135,6 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
     if (!connectSession(&session, options))
         return ExitLinkFailed;
     int status = prompt ? runPrompt(&session, in) : runScript(&session, script);
-    clientClose(session.socket);
+    linkClose(&session.link);
     return status;
 }

@@ -3,15 +3,17 @@
 #include <chrono>
 #include <thread>
 
-#include "tools/remote/remote_encode.h"
+#include "tools/client/message_encode.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int ReplyLength = 3;
-
-enum WaitOutcome { GotReply, NoReplyInTime, ConnectionGone };
+bool fail(RemoteSession* session, const ScriptLine& line, const std::string& why)
+{
+    reportBadLine(session, badLineText(line.number, line.text, why));
+    return false;
+}
 
 int millisecondsUntil(Clock::time_point deadline)
 {
@@ -20,60 +22,27 @@ int millisecondsUntil(Clock::time_point deadline)
     return left > 0 ? static_cast<int>(left) : 0;
 }
 
-bool fail(RemoteSession* session, const ScriptLine& line, const std::string& why)
-{
-    reportBadLine(session->err, line.number, line.text, why);
-    return false;
-}
-
-// Takes whatever the viewer has sent until a whole reply is there or the
-// deadline passes; prints that one reply.
-WaitOutcome awaitReply(RemoteSession* session, Clock::time_point deadline)
-{
-    while (session->pending.size() < ReplyLength) {
-        char buffer[64];
-        int received =
-            clientReceive(session->socket, buffer, sizeof buffer, millisecondsUntil(deadline));
-        if (received == ClientReceiveTimedOut)
-            return NoReplyInTime;
-        if (received <= 0) {
-            session->connectionLost = true;
-            return ConnectionGone;
-        }
-        session->pending.append(buffer, static_cast<size_t>(received));
-    }
-    printReply(session, session->pending.substr(0, ReplyLength));
-    session->pending.erase(0, ReplyLength);
-    return GotReply;
-}
-
 // Bytes that came although nothing was due: the model would be wrong if they
 // were taken for the next reply, so they are shown and dropped.
 void dropUnexpected(RemoteSession* session)
 {
-    char buffer[64];
-    int received;
-    while ((received = clientReceive(session->socket, buffer, sizeof buffer, 0)) > 0)
-        session->pending.append(buffer, static_cast<size_t>(received));
-    if (received == 0)
-        session->connectionLost = true;
-    if (session->pending.empty())
+    ViewerLink* link = &session->link;
+    while (linkReceive(link, 0) == LinkGotBytes) {
+    }
+    if (link->pending.empty())
         return;
     if (session->model.known) {
         std::fprintf(session->err, "unexpected bytes from the viewer: %s\n",
-                     escapeBytes(session->pending).c_str());
+                     escapeBytes(link->pending).c_str());
         std::fflush(session->err);
-        session->pending.clear();
+        link->pending.clear();
     }
 }
 
 bool sendMessage(RemoteSession* session, const ScriptLine& line, const std::string& message)
 {
-    if (session->connectionLost ||
-        !clientSendAll(session->socket, message.data(), static_cast<int>(message.size()))) {
-        session->connectionLost = true;
+    if (!linkSend(&session->link, message))
         return fail(session, line, "the connection to the viewer is gone");
-    }
     return true;
 }
 
@@ -96,11 +65,14 @@ bool runSweep(RemoteSession* session, const ScriptLine& line)
 bool receiveDue(RemoteSession* session, const ScriptLine& line, ReplyExpectation expectation)
 {
     auto deadline = Clock::now() + std::chrono::milliseconds(session->replyTimeoutMs);
+    std::string reply;
     switch (expectation) {
     case ReplyOne: {
-        WaitOutcome outcome = awaitReply(session, deadline);
-        if (outcome == GotReply)
+        WaitOutcome outcome = linkAwaitReply(&session->link, session->replyTimeoutMs, &reply);
+        if (outcome == GotReply) {
+            printReply(session, reply);
             return true;
+        }
         // A late reply would be mistaken for the next one: trust nothing more.
         session->model.known = false;
         if (outcome == ConnectionGone)
@@ -112,16 +84,17 @@ bool receiveDue(RemoteSession* session, const ScriptLine& line, ReplyExpectation
         return fail(session, line, why);
     }
     case ReplyMaybe:
-        awaitReply(session, deadline);
+        if (linkAwaitReply(&session->link, session->replyTimeoutMs, &reply) == GotReply)
+            printReply(session, reply);
         return true;
     case ReplyCollect:
-        while (awaitReply(session, deadline) == GotReply) {
-        }
+        while (linkAwaitReply(&session->link, millisecondsUntil(deadline), &reply) == GotReply)
+            printReply(session, reply);
         // A piece of a reply left at the deadline is still something that
         // arrived: show it rather than hold it back.
-        if (!session->pending.empty()) {
-            printReply(session, session->pending);
-            session->pending.clear();
+        if (!session->link.pending.empty()) {
+            printReply(session, session->link.pending);
+            session->link.pending.clear();
         }
         return true;
     case ReplyNone:
@@ -138,9 +111,15 @@ void printReply(RemoteSession* session, const std::string& reply)
     std::fflush(session->out);
 }
 
+void reportBadLine(RemoteSession* session, const std::string& report)
+{
+    std::fprintf(session->err, "%s\n", report.c_str());
+    std::fflush(session->err);
+}
+
 bool runLine(RemoteSession* session, const ScriptLine& line)
 {
-    const RemoteCommand& command = line.command;
+    const ScriptCommand& command = line.command;
     switch (command.kind) {
     case CommandMark:
         std::fprintf(session->out, "mark %s\n", command.bytes.c_str());

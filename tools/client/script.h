@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "tools/remote/remote_command.h"
-#include "tools/remote/remote_model.h"
+#include "tools/client/script_command.h"
+#include "tools/client/viewer_model.h"
 
 struct ScriptLine {
     int number = 0;    // line of the file, or position among the arguments
     std::string text;  // as cleaned by cleanLine: no comment, no outer blanks
-    RemoteCommand command;
+    ScriptCommand command;
 };
 
 // Adds one line, numbered, unless it is blank or a comment.
@@ -25,14 +25,17 @@ void readScript(FILE* file, std::vector<ScriptLine>* script);
 // One line without its line feed (and carriage return); false at the end.
 bool readLine(FILE* file, std::string* line);
 
-// "line N: <text>: <why>" on err.
-void reportBadLine(FILE* err, int number, const std::string& text, const std::string& why);
+// "line N: <text>: <why>", the one form in which both clients show a bad line.
+std::string badLineText(int number, const std::string& text, const std::string& why);
+
+// Parses one line and checks it against the model as it stands; on a bad
+// line gives the reason in *why.
+bool checkLine(const ViewerModel& model, ScriptLine* line, std::string* why);
 
 // Parses and checks every line against the model as it will be at that line,
-// reporting each bad one. True when all are good; the parsed commands are
-// filled in.
-bool checkScript(std::vector<ScriptLine>* script, FILE* err);
-
-// Parses and checks one line against the present model; on a bad line
-// reports it and returns false.
-bool checkLine(const ViewerModel& model, ScriptLine* line, FILE* err);
+// starting from `start` (a fresh viewer's for a script run on its own, the
+// followed state for one played into a running session). True when all are
+// good; otherwise each bad line's badLineText is in *problems. The parsed
+// commands are filled in.
+bool checkScript(const ViewerModel& start, std::vector<ScriptLine>* script,
+                 std::vector<std::string>* problems);

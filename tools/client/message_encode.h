@@ -4,15 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "tools/remote/remote_command.h"
+#include "tools/client/script_command.h"
 
 // The one message of a command that sends one (every kind but sweep, wait
 // and mark, which give an empty string); raw gives its bytes as they are.
-std::string encodeMessage(const RemoteCommand& command);
+std::string encodeMessage(const ScriptCommand& command);
 
 // The codes that a sweep sends, in order: FROM, FROM ± STEP, ..., ending
 // exactly on TO even when TO is off the step.
-std::vector<int> sweepCodes(const RemoteCommand& sweep);
+std::vector<int> sweepCodes(const ScriptCommand& sweep);
 
 // The message of one step of a sweep.
-std::string encodeSweepStep(const RemoteCommand& sweep, int code);
+std::string encodeSweepStep(const ScriptCommand& sweep, int code);

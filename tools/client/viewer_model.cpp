@@ -1,4 +1,4 @@
-#include "tools/remote/remote_model.h"
+#include "tools/client/viewer_model.h"
 
 #include "scene/scene_state.h"
 
@@ -12,15 +12,7 @@ bool refuse(std::string* why, const std::string& text)
 
 }  // namespace
 
-std::string modeName(int mode)
-{
-    static const char* const names[] = {"taper", "twist", "bend", "surface", "ffd"};
-    if (mode >= 0 && mode < 5)
-        return names[mode];
-    return std::to_string(mode);
-}
-
-bool checkCommand(const ViewerModel& model, const RemoteCommand& command, std::string* why)
+bool checkCommand(const ViewerModel& model, const ScriptCommand& command, std::string* why)
 {
     if (model.ended)
         return refuse(why, "nothing can follow quit: the viewer has ended");
@@ -71,7 +63,7 @@ bool checkCommand(const ViewerModel& model, const RemoteCommand& command, std::s
     }
 }
 
-ReplyExpectation expectedReply(const ViewerModel& model, const RemoteCommand& command)
+ReplyExpectation expectedReply(const ViewerModel& model, const ScriptCommand& command)
 {
     switch (command.kind) {
     case CommandQuery:
@@ -84,7 +76,7 @@ ReplyExpectation expectedReply(const ViewerModel& model, const RemoteCommand& co
     }
 }
 
-void followCommand(ViewerModel* model, const RemoteCommand& command)
+void followCommand(ViewerModel* model, const ScriptCommand& command)
 {
     switch (command.kind) {
     case CommandMode:

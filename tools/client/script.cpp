@@ -1,4 +1,4 @@
-#include "tools/remote/remote_script.h"
+#include "tools/client/script.h"
 
 void addScriptLine(std::vector<ScriptLine>* script, int number, const std::string& line)
 {
@@ -31,34 +31,31 @@ void readScript(FILE* file, std::vector<ScriptLine>* script)
         addScriptLine(script, number, line);
 }
 
-void reportBadLine(FILE* err, int number, const std::string& text, const std::string& why)
+std::string badLineText(int number, const std::string& text, const std::string& why)
 {
-    std::fprintf(err, "line %d: %s: %s\n", number, text.c_str(), why.c_str());
-    std::fflush(err);
+    return "line " + std::to_string(number) + ": " + text + ": " + why;
 }
 
-bool checkLine(const ViewerModel& model, ScriptLine* line, FILE* err)
+bool checkLine(const ViewerModel& model, ScriptLine* line, std::string* why)
 {
-    std::string why;
-    if (!parseCommand(line->text, &line->command, &why) ||
-        !checkCommand(model, line->command, &why)) {
-        reportBadLine(err, line->number, line->text, why);
-        return false;
-    }
-    return true;
+    return parseCommand(line->text, &line->command, why) && checkCommand(model, line->command, why);
 }
 
-bool checkScript(std::vector<ScriptLine>* script, FILE* err)
+bool checkScript(const ViewerModel& start, std::vector<ScriptLine>* script,
+                 std::vector<std::string>* problems)
 {
-    ViewerModel model;
+    ViewerModel model = start;
     bool good = true;
     for (ScriptLine& line : *script) {
         // A bad line is left out of the model, so that the lines after it
         // are judged as if it had been mended.
-        if (checkLine(model, &line, err))
+        std::string why;
+        if (checkLine(model, &line, &why)) {
             followCommand(&model, line.command);
-        else
+        } else {
+            problems->push_back(badLineText(line.number, line.text, why));
             good = false;
+        }
     }
     return good;
 }

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "tools/remote/remote_command.h"
+#include "tools/client/script_command.h"
 
 struct ViewerModel {
     // False once raw bytes went out: they may have changed anything. A mode
@@ -25,13 +25,10 @@ enum ReplyExpectation {
 };
 
 // Whether the command may stand here; if not, the reason in *why.
-bool checkCommand(const ViewerModel& model, const RemoteCommand& command, std::string* why);
+bool checkCommand(const ViewerModel& model, const ScriptCommand& command, std::string* why);
 
 // What the viewer sends back for an accepted command.
-ReplyExpectation expectedReply(const ViewerModel& model, const RemoteCommand& command);
+ReplyExpectation expectedReply(const ViewerModel& model, const ScriptCommand& command);
 
 // The model after the command has been sent.
-void followCommand(ViewerModel* model, const RemoteCommand& command);
-
-// The name of a mode for messages: taper, twist, bend, surface, ffd or the digit.
-std::string modeName(int mode);
+void followCommand(ViewerModel* model, const ScriptCommand& command);

@@ -1,4 +1,4 @@
-#include "tools/remote/remote_encode.h"
+#include "tools/client/message_encode.h"
 
 namespace {
 
@@ -12,7 +12,7 @@ std::string withCode(char kind, int code)
     return message;
 }
 
-char kindOfCoded(RemoteCommandKind kind)
+char kindOfCoded(ScriptCommandKind kind)
 {
     switch (kind) {
     case CommandElevation:
@@ -26,7 +26,7 @@ char kindOfCoded(RemoteCommandKind kind)
 
 }  // namespace
 
-std::string encodeMessage(const RemoteCommand& command)
+std::string encodeMessage(const ScriptCommand& command)
 {
     switch (command.kind) {
     case CommandMode:
@@ -54,7 +54,7 @@ std::string encodeMessage(const RemoteCommand& command)
     }
 }
 
-std::vector<int> sweepCodes(const RemoteCommand& sweep)
+std::vector<int> sweepCodes(const ScriptCommand& sweep)
 {
     std::vector<int> codes;
     int direction = sweep.to >= sweep.from ? 1 : -1;
@@ -64,7 +64,7 @@ std::vector<int> sweepCodes(const RemoteCommand& sweep)
     return codes;
 }
 
-std::string encodeSweepStep(const RemoteCommand& sweep, int code)
+std::string encodeSweepStep(const ScriptCommand& sweep, int code)
 {
     return withCode(kindOfCoded(sweep.sweepTarget), code);
 }

@@ -1,4 +1,4 @@
-#include "tools/remote/remote_command.h"
+#include "tools/client/script_command.h"
 
 #include <cctype>
 #include <cstdio>
@@ -80,11 +80,13 @@ bool parseRawBytes(const std::string& word, std::string* bytes, std::string* why
     return true;
 }
 
+const char* const modeNames[] = {"taper", "twist", "bend", "surface", "ffd"};
+constexpr int NamedModes = 5;
+
 bool parseMode(const std::string& word, int* mode)
 {
-    static const char* const names[] = {"taper", "twist", "bend", "surface", "ffd"};
-    for (int m = 0; m < 5; ++m) {
-        if (word == names[m]) {
+    for (int m = 0; m < NamedModes; ++m) {
+        if (word == modeNames[m]) {
             *mode = m;
             return true;
         }
@@ -127,18 +129,18 @@ std::string cleanLine(const std::string& line)
     return line.substr(start, end - start);
 }
 
-bool parseCommand(const std::string& text, RemoteCommand* command, std::string* why)
+bool parseCommand(const std::string& text, ScriptCommand* command, std::string* why)
 {
     std::vector<std::string> words = splitWords(text);
     if (words.empty())
         return fail(why, "empty command");
     const std::string& name = words[0];
     size_t arguments = words.size() - 1;
-    RemoteCommand parsed;
+    ScriptCommand parsed;
 
     struct Plain {
         const char* name;
-        RemoteCommandKind kind;
+        ScriptCommandKind kind;
     };
     static const Plain plainCommands[] = {
         {"solid", CommandSolid}, {"object", CommandObject}, {"controls", CommandControls},
@@ -156,7 +158,7 @@ bool parseCommand(const std::string& text, RemoteCommand* command, std::string* 
 
     struct Coded {
         const char* name;
-        RemoteCommandKind kind;
+        ScriptCommandKind kind;
     };
     static const Coded codedCommands[] = {
         {"elevation", CommandElevation},
@@ -242,4 +244,63 @@ std::string escapeBytes(const std::string& bytes)
         }
     }
     return text;
+}
+
+std::string modeName(int mode)
+{
+    if (mode >= 0 && mode < NamedModes)
+        return modeNames[mode];
+    return std::to_string(mode);
+}
+
+namespace {
+
+const char* targetName(ScriptCommandKind kind)
+{
+    switch (kind) {
+    case CommandElevation:
+        return "elevation";
+    case CommandAzimuth:
+        return "azimuth";
+    default:
+        return "value";
+    }
+}
+
+}  // namespace
+
+std::string commandText(const ScriptCommand& command)
+{
+    const std::string number = std::to_string(command.number);
+    switch (command.kind) {
+    case CommandMode:
+        return "mode " + modeName(command.number);
+    case CommandSolid:
+        return "solid";
+    case CommandObject:
+        return "object";
+    case CommandControls:
+        return "controls";
+    case CommandElevation:
+    case CommandAzimuth:
+    case CommandValue:
+        return std::string(targetName(command.kind)) + " " + number;
+    case CommandQuery:
+        return "query";
+    case CommandSelect:
+        return "select " + number + " " + static_cast<char>('x' + command.coord);
+    case CommandSweep:
+        return "sweep " + std::string(targetName(command.sweepTarget)) + " " +
+               std::to_string(command.from) + " " + std::to_string(command.to) + " " +
+               std::to_string(command.step) + " " + std::to_string(command.stepMs);
+    case CommandWait:
+        return "wait " + number;
+    case CommandRaw:
+        return "raw " + escapeBytes(command.bytes);
+    case CommandMark:
+        return "mark " + command.bytes;
+    case CommandQuit:
+        return "quit";
+    }
+    return "";
 }

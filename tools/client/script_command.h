@@ -1,11 +1,11 @@
 #pragma once
 // One command of a plasticarium-remote script, parsed from its text. Parsing
 // here looks at the line alone; whether the line makes sense at its place in
-// the script is the model's business (remote_model.h).
+// the script is the model's business (viewer_model.h).
 
 #include <string>
 
-enum RemoteCommandKind {
+enum ScriptCommandKind {
     CommandMode,      // mode taper|twist|bend|surface|ffd|N
     CommandSolid,     // solid
     CommandObject,    // object
@@ -22,8 +22,8 @@ enum RemoteCommandKind {
     CommandQuit,
 };
 
-struct RemoteCommand {
-    RemoteCommandKind kind = CommandQuit;
+struct ScriptCommand {
+    ScriptCommandKind kind = CommandQuit;
     // The mode digit, the angle or value code, the selected point, or the
     // pause in milliseconds.
     int number = 0;
@@ -31,7 +31,7 @@ struct RemoteCommand {
     int coord = 0;
     // sweep: which message it repeats (CommandElevation, CommandAzimuth or
     // CommandValue), and its run of codes.
-    RemoteCommandKind sweepTarget = CommandValue;
+    ScriptCommandKind sweepTarget = CommandValue;
     int from = 0;
     int to = 0;
     int step = 1;
@@ -46,7 +46,15 @@ std::string cleanLine(const std::string& line);
 
 // Parses a cleaned, non-empty line. On failure returns false with the reason
 // in *why.
-bool parseCommand(const std::string& text, RemoteCommand* command, std::string* why);
+bool parseCommand(const std::string& text, ScriptCommand* command, std::string* why);
+
+// The script line that parses back into the command: what a recording
+// writes for each thing it sent.
+std::string commandText(const ScriptCommand& command);
+
+// The name of a mode as scripts write it: taper, twist, bend, surface, ffd,
+// or the digit for any other.
+std::string modeName(int mode);
 
 // Bytes as printable text: printable ASCII as it is, anything else as \xNN.
 std::string escapeBytes(const std::string& bytes);

@@ -2,17 +2,18 @@
 
     tour.py tour BIN SCRIPT          on a desktop: the viewer, driven by the
                                      script; the window stays open afterwards
-    tour.py tour BIN SCRIPT --headless OUT isolated|shared
-                                     under an Xvfb of its own: a picture of
-                                     every "mark NAME" the client prints, saved
-                                     as OUT/NN-NAME.png, an animated GIF when
-                                     ImageMagick is there, and quit at the end;
-                                     "isolated" when run in a private network
-                                     namespace, "shared" in the host's
+    tour.py tour BIN SCRIPT --headless OUT
+                                     under an Xvfb of its own, in a private
+                                     network namespace when the machine allows
+                                     one: a picture of every "mark NAME" the
+                                     client prints, saved as OUT/NN-NAME.png,
+                                     an animated GIF when ImageMagick is there,
+                                     and quit at the end
     tour.py viewer BIN [--headless]  the viewer alone, for the user's client
 
 BIN is the folder holding the viewer, the client and the shaders; the viewer
 runs with it as its working directory. Progress lines start with "==>".
+The viewer, its display and the namespace come from the harness (tools/harness).
 Standard library only: it runs before anything else is installed for Python.
 """
 
@@ -20,18 +21,15 @@ import os
 import re
 import shutil
 import signal
-import socket
 import subprocess
 import sys
-import threading
 import time
 
-import screen
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.dirname(
+    os.path.abspath(__file__)))), "tools"))
+import harness  # noqa: E402
 
-PORT = 55555
-WINDOW = (0, 0, 600, 360)  # the viewer's window stands at the screen's top-left
-SCREEN = screen.XVFB_SCREEN
-WAITING = "Waiting for a client to connect..."
+ECHO = "    viewer: "
 
 
 def say(text):
@@ -48,99 +46,44 @@ def shown(path):
     return path if relative.startswith("..") else relative
 
 
-# The port and the display ----------------------------------------------
+def refuse_taken_port(why=""):
+    if harness.port_taken():
+        raise Failure("port 55555 is taken%s: another viewer (or some other program) holds it; "
+                      "end that one first" % why)
 
-def port_taken():
-    """True when something already holds port 55555 here."""
-    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    # The viewer binds with SO_REUSEADDR too, so a closing connection of an
-    # earlier run does not count as taken.
-    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+
+def start_viewer(bin_dir, display):
+    """The viewer on `display` (None: the user's own), its console echoed,
+    once it listens."""
+    viewer = harness.Session(
+        display=display or harness.Display(name=os.environ.get("DISPLAY", "")),
+        argv=[os.path.join(bin_dir, "plasticarium")], workdir=bin_dir, echo=ECHO)
     try:
-        probe.bind(("0.0.0.0", PORT))
-        return False
-    except OSError:
-        return True
-    finally:
-        probe.close()
+        viewer.wait_for_text(harness.WAITING, 30)
+    except AssertionError:
+        status = viewer.process.poll()
+        viewer.close()
+        if status is not None:
+            raise Failure("the viewer ended before listening, with exit status %d" % status)
+        raise Failure("the viewer did not start listening within 30 s")
+    return viewer
 
 
-def start_xvfb():
-    """An Xvfb on a display number nobody uses; returns (process, ":N")."""
-    server, display = screen.start_xvfb(SCREEN)
-    if display is None:
-        raise Failure("Xvfb did not start (exit status %s)" % server.returncode)
-    return server, display
-
-
-# The viewer ------------------------------------------------------------
-
-class Viewer:
-    """The viewer process; its console is echoed, indented, as it comes."""
-
-    def __init__(self, bin_dir, env):
-        self.process = subprocess.Popen(
-            [os.path.join(bin_dir, "plasticarium")], cwd=bin_dir, env=env,
-            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
-        self.waiting = threading.Event()
-        self.reader = threading.Thread(target=self._echo, daemon=True)
-        self.reader.start()
-
-    def _echo(self):
-        for raw in self.process.stdout:
-            line = raw.decode(errors="replace").rstrip("\n")
-            print("    viewer: " + line, flush=True)
-            if line == WAITING:
-                self.waiting.set()
-        self.waiting.set()  # wakes a waiter when the viewer ended first
-
-    def wait_until_listening(self, timeout=30):
-        if not self.waiting.wait(timeout):
-            raise Failure("the viewer did not start listening within %d s" % timeout)
-        if self.process.poll() is not None:
-            self.reader.join(5)
-            raise Failure("the viewer ended before listening, with exit status %d"
-                          % self.process.returncode)
-
-    def wait(self, timeout=None):
-        status = self.process.wait(timeout)
-        self.reader.join(5)
-        return status
-
-
-def viewer_env(display):
-    env = dict(os.environ)
-    if display:
-        env["DISPLAY"] = display
-        # An Xvfb has no graphics card: Mesa's software renderer draws.
-        env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
-    return env
-
-
-def stop(process):
-    """Ends a child of ours, also when it is stopped; harmless when it has ended."""
-    if process is None or process.poll() is not None:
-        return
-    process.terminate()
+def start_display():
     try:
-        process.send_signal(signal.SIGCONT)
-        process.wait(5)
-    except (subprocess.TimeoutExpired, ProcessLookupError):
-        process.kill()
-        process.wait()
+        return harness.Display()
+    except RuntimeError as error:
+        raise Failure(str(error))
 
 
 # Pictures --------------------------------------------------------------
 
 def window_picture(display):
-    """The window's pixels as (width, height, rgb), read with xwd."""
+    """The window's pixels, read with xwd."""
     try:
-        raw = subprocess.run(["xwd", "-root", "-silent"], env=dict(os.environ, DISPLAY=display),
-                             capture_output=True, timeout=30, check=True).stdout
+        return display.screenshot(0, 0, harness.WINDOW_WIDTH, harness.WINDOW_HEIGHT)
     except (subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
         raise Failure("xwd could not read the screen: %s" % error)
-    try:
-        return screen.xwd_region(raw, *WINDOW)
     except ValueError as error:
         raise Failure("xwd gave a screen dump this cannot read: %s" % error)
 
@@ -153,14 +96,10 @@ def settled_picture(display, timeout=5.0):
     while time.monotonic() < deadline:
         time.sleep(0.15)
         again = window_picture(display)
-        if again == picture and not blank(again[2]):
+        if again == picture and not again.blank():
             break
         picture = again
     return picture
-
-
-def blank(rgb):
-    return rgb.count(0) == len(rgb)
 
 
 def clear_old_pictures(out_dir):
@@ -212,7 +151,7 @@ def run_client(bin_dir, script_text, on_mark):
                 print("    reply " + line, flush=True)
         return client.wait()
     finally:
-        stop(client)
+        harness.stop_process(client)
 
 
 def read_script(path):
@@ -224,50 +163,47 @@ def read_script(path):
 # The three ways --------------------------------------------------------
 
 def tour_on_desktop(bin_dir, script):
-    if port_taken():
-        raise Failure("port 55555 is taken: another viewer (or some other program) holds it; "
-                      "end that one first")
-    viewer = Viewer(bin_dir, viewer_env(None))
+    refuse_taken_port()
+    viewer = start_viewer(bin_dir, None)
     try:
-        viewer.wait_until_listening()
         say("driving the viewer with " + shown(script))
         status = run_client(bin_dir, read_script(script), lambda name: say("stage " + name))
-        if viewer.process.poll() is not None:
-            say("the viewer was closed during the tour (exit status %d)" % viewer.wait())
+        if not viewer.alive():
+            say("the viewer was closed during the tour (exit status %d)" % viewer.program.wait())
             return viewer.process.returncode
         if status != 0:
             raise Failure("the client stopped with exit status %d (see above)" % status)
         say("the tour is over; the window stays open: press Escape in it to quit")
-        return viewer.wait()
+        return viewer.program.wait()
     finally:
-        stop(viewer.process)
+        viewer.close()
 
 
-def tour_headless(bin_dir, script, out_dir, isolated):
-    if isolated:
+def tour_headless(bin_dir, script, out_dir):
+    # A namespace of our own, with its loopback up, gives the viewer's port
+    # to this run alone.
+    harness.reexec_isolated()
+    if harness.in_private_network():
         say("in a private network namespace: port 55555 is this run's alone")
-    elif port_taken():
-        raise Failure("port 55555 is taken, and this machine gives no private network "
-                      "namespace to run in: end the program that holds it (another viewer?) "
-                      "and run again")
+    else:
+        say("no private network namespace here: the viewer uses the host's port 55555")
+        refuse_taken_port(", and this machine gives no private network namespace to run in")
     os.makedirs(out_dir, exist_ok=True)
     clear_old_pictures(out_dir)
-    server, display = start_xvfb()
+    display = start_display()
     viewer = None
     try:
-        say("no display: the viewer runs under Xvfb on %s" % display)
-        viewer = Viewer(bin_dir, viewer_env(display))
-        viewer.wait_until_listening()
+        say("no display: the viewer runs under Xvfb on %s" % display.name)
+        viewer = start_viewer(bin_dir, display)
         paths = []
 
         def take(name):
             path = os.path.join(out_dir, "%02d-%s.png" % (len(paths) + 1,
                                                          re.sub(r"[^A-Za-z0-9._-]", "-", name)))
-            width, height, rgb = settled_picture(display)
-            with open(path, "wb") as out:
-                out.write(screen.png_bytes(width, height, rgb))
+            picture = settled_picture(display)
+            picture.save_png(path)
             paths.append(path)
-            note = " (blank: nothing drawn?)" if blank(rgb) else ""
+            note = " (blank: nothing drawn?)" if picture.blank() else ""
             say("stage %s: %s%s" % (name, shown(path), note))
 
         say("driving the viewer with %s, a picture at each stage" % shown(script))
@@ -277,7 +213,7 @@ def tour_headless(bin_dir, script, out_dir, isolated):
         if status != 0:
             raise Failure("the client stopped with exit status %d (see above)" % status)
         try:
-            viewer_status = viewer.wait(30)
+            viewer_status = viewer.program.wait(30)
         except subprocess.TimeoutExpired:
             raise Failure("the viewer did not quit at the end of the tour")
         if viewer_status != 0:
@@ -289,23 +225,20 @@ def tour_headless(bin_dir, script, out_dir, isolated):
         return 0
     finally:
         if viewer:
-            stop(viewer.process)
-        stop(server)
+            viewer.close()
+        display.close()
 
 
 def viewer_alone(bin_dir, headless):
-    if port_taken():
-        raise Failure("port 55555 is taken: another viewer (or some other program) holds it; "
-                      "end that one first")
-    server, display = start_xvfb() if headless else (None, None)
+    refuse_taken_port()
+    display = start_display() if headless else None
     viewer = None
     try:
         if headless:
-            say("no display: the viewer runs under Xvfb on DISPLAY=%s" % display)
+            say("no display: the viewer runs under Xvfb on DISPLAY=%s" % display.name)
             say("  look at it with: DISPLAY=%s xwd -root -silent | convert xwd:- view.png"
-                % display)
-        viewer = Viewer(bin_dir, viewer_env(display))
-        viewer.wait_until_listening()
+                % display.name)
+        viewer = start_viewer(bin_dir, display)
         remote = shown(os.path.join(bin_dir, "plasticarium-remote"))
         say("the viewer waits for its one client on port 55555; connect, for example, with")
         say("  %s 'mode surface' 'select 5 z' 'value 520' 'select 5 z'" % remote)
@@ -313,11 +246,12 @@ def viewer_alone(bin_dir, headless):
         say("  printf '0300S052' | nc -w 1 127.0.0.1 55555   (prints 499; -w 1 ends it once idle)")
         say("it serves its first client for its whole run and takes no other; the client's quit command ends it%s; "
             "Ctrl-C here stops it too" % ("" if headless else ", and so does Escape in its window"))
-        return viewer.wait()
+        return viewer.program.wait()
     finally:
         if viewer:
-            stop(viewer.process)
-        stop(server)
+            viewer.close()
+        if display:
+            display.close()
 
 
 def main(argv):
@@ -326,9 +260,8 @@ def main(argv):
     try:
         if len(argv) == 4 and argv[1] == "tour":
             return tour_on_desktop(os.path.abspath(argv[2]), argv[3])
-        if len(argv) == 7 and argv[1] == "tour" and argv[4] == "--headless":
-            return tour_headless(os.path.abspath(argv[2]), argv[3], argv[5],
-                                 argv[6] == "isolated")
+        if len(argv) == 6 and argv[1] == "tour" and argv[4] == "--headless":
+            return tour_headless(os.path.abspath(argv[2]), argv[3], argv[5])
         if len(argv) in (3, 4) and argv[1] == "viewer":
             return viewer_alone(os.path.abspath(argv[2]), argv[3:] == ["--headless"])
         print(__doc__, file=sys.stderr)

@@ -1,0 +1,73 @@
+"""The one harness that drives Plasticarium's real programs from outside.
+
+The end-to-end tests, scripts/run's tour, scripts/pictures and the benchmark
+all start their Xvfb, their network namespace and their programs through it.
+Put tools/ on PYTHONPATH and ``import harness``. Standard library only.
+
+Parts (each a module of its own):
+
+- display: ``Display()`` starts an Xvfb on a free display number (abstract
+  socket only, ``-noreset``), ``Display(window_manager=True)`` adds openbox
+  and waits until it manages windows, ``Display(name=":0")`` uses a display
+  that exists. ``run(argv)`` runs an X client there; ``window_ids(title)``,
+  ``viewable_window(title)``, ``window_geometry(title)`` find windows;
+  ``screenshot(x, y, w, h)`` reads the screen with xwd.
+- picture: ``Image`` (pixels, crop, counts, differences, ``save_png``),
+  ``xwd_region`` and ``png_bytes``.
+- network: ``isolated_argv(argv)`` / ``exec_isolated(argv)`` run a command
+  in a private network namespace (loopback up) so that port 55555 is its
+  alone; ``reexec_isolated()`` does it for the running Python program;
+  ``in_private_network()``; ``port_taken()``. From the shell:
+  ``python3 -m harness isolated CMD ...`` and ``python3 -m harness
+  can-isolate`` (exit status 0 when namespaces work here).
+- program: ``Program(argv, cwd, env, echo)`` starts any program (the viewer,
+  the panel, an exe under wine, a program under valgrind) and reads its
+  console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``.
+- link: ``connect_client()``, ``receive_exactly(client, n, timeout)``
+  (exact framing: never reads past the n bytes), ``TimedLink`` (replies with
+  their arrival times, each acknowledged at once, for the benchmark).
+- session: ``Session`` is the viewer on a display of its own with a client:
+  ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
+  ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
+  ``wait_exit()``; it fails on a sanitizer report at ``close()``. Its
+  ``argv`` is the program to run, default [PLASTICARIUM_VIEWER]; the
+  shaders come from PLASTICARIUM_SHADERS or the viewer's folder.
+
+Typical use::
+
+    import harness
+
+    with harness.Session() as s:                 # the viewer, its own Xvfb
+        s.connect()
+        s.send(b"0300")
+        s.send(b"S052")
+        assert s.reply() == b"499"
+        s.screenshot().save_png("surface.png")   # the 600 x 360 window
+        s.send(b"Q000")
+        assert s.wait_exit() == 0
+
+    # Another program on the same display, e.g. the panel or a wine run:
+    with harness.Display(window_manager=True) as d:
+        with harness.Session(display=d, argv=["wine", exe]) as viewer:
+            viewer.connect()
+            panel = harness.Program([panel_path], env=d.env)
+            harness.wait_until(lambda: d.viewable_window("Plasticarium panel"),
+                               20, "no panel window")
+            panel.stop()
+
+Environment: PLASTICARIUM_VIEWER (the viewer for ``Session``),
+PLASTICARIUM_SHADERS (the folder of its five shader files).
+"""
+
+from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
+from .link import (REPLY_LENGTH, LinkError, TimedLink, acknowledge_at_once, connect_client,
+                   receive_exactly)
+from .network import (PORT, exec_isolated, in_private_network, isolated_argv, namespace_prefix,
+                      port_taken, reexec_isolated)
+from .picture import Image, png_bytes, xwd_region
+from .program import Program
+from .session import (SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session,
+                      copy_shaders, sanitizer_report, scratch_dir, shader_dir, viewer_env)
+from .waiting import wait_until
+
+SCREEN = XVFB_SCREEN

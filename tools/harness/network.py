@@ -1,0 +1,87 @@
+"""A private network namespace, so that port 55555 belongs to one run alone.
+
+Root can make a bare network namespace (`unshare -n`); anyone else needs a
+user namespace around it (`unshare -rn`). Inside, loopback is brought up
+before the command runs. Where the kernel or the container refuses
+namespaces, commands run on the host's network, and callers check that the
+port is free instead.
+"""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+
+PORT = 55555
+# Set in the environment of a command that runs in its own namespace.
+ISOLATED_MARK = "PLASTICARIUM_NETNS"
+
+
+def namespace_prefix():
+    """The argv prefix that runs a command in a fresh network namespace, or
+    None when this machine allows none."""
+    flags = "-n" if os.geteuid() == 0 else "-rn"
+    if not shutil.which("ip"):
+        return None
+    try:
+        probe = subprocess.run(["unshare", flags, "true"], stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+    except OSError:
+        return None
+    if probe.returncode != 0:
+        return None
+    return ["unshare", flags, "sh", "-c", 'ip link set lo up && exec "$@"', "isolated"]
+
+
+def in_private_network():
+    """True inside a namespace made by `isolated_argv` or `reexec_isolated`."""
+    return os.environ.get(ISOLATED_MARK) == "1"
+
+
+def isolated_argv(argv):
+    """`argv` run in a namespace of its own, or as it is when there is none."""
+    prefix = namespace_prefix()
+    if prefix is None or in_private_network():
+        return list(argv)
+    return prefix + list(argv)
+
+
+def exec_isolated(argv):
+    """Replaces this process with `argv` in a namespace of its own (or as it is)."""
+    isolated = isolated_argv(argv)
+    if isolated != list(argv):
+        os.environ[ISOLATED_MARK] = "1"
+    os.execvp(isolated[0], isolated)
+
+
+def reexec_isolated():
+    """Runs this very Python program again in a namespace of its own.
+
+    Returns only when that is not possible (or already done); the caller
+    then stays on the host's network.
+    """
+    if in_private_network() or namespace_prefix() is None:
+        return
+    main = sys.modules["__main__"]
+    spec = getattr(main, "__spec__", None)
+    if spec is not None and spec.name:
+        # Started with -m: start the module again the same way.
+        exec_isolated([sys.executable, "-m", spec.name.removesuffix(".__main__")]
+                      + sys.argv[1:])
+    exec_isolated([sys.executable] + sys.argv)
+
+
+def port_taken(port=PORT):
+    """True when something already holds `port` on this network."""
+    probe = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    # The viewer binds with SO_REUSEADDR too, so a closing connection of an
+    # earlier run does not count as taken.
+    probe.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+    try:
+        probe.bind(("0.0.0.0", port))
+        return False
+    except OSError:
+        return True
+    finally:
+        probe.close()

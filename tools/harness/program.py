@@ -1,0 +1,101 @@
+"""A program started from outside, with its console read as it comes.
+
+The program is a parameter: the viewer, the panel, the viewer under a
+wrapper (valgrind, wine ...). Standard output and standard error are read
+together by a thread, so a chatty program never blocks on a full pipe.
+"""
+
+import signal
+import subprocess
+import threading
+import time
+
+from .display import stop_process
+
+
+class Program:
+    """One run of `argv` in `cwd` with `env`.
+
+    `echo`, when given, is a prefix: every console line is printed with it
+    as it comes (scripts/run shows the viewer's console that way).
+    """
+
+    def __init__(self, argv, cwd=None, env=None, echo=None):
+        self.argv = list(argv)
+        self.echo = echo
+        self.output = b""
+        self.changed = threading.Condition()
+        self._echoed = 0
+        self.process = subprocess.Popen(
+            self.argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        self.pid = self.process.pid
+        self.reader = threading.Thread(target=self._read_output, daemon=True)
+        self.reader.start()
+
+    def _read_output(self):
+        while True:
+            chunk = self.process.stdout.read1(4096)
+            with self.changed:
+                self.output += chunk
+                if self.echo is not None:
+                    self._echo_lines(final=not chunk)
+                self.changed.notify_all()
+            if not chunk:
+                break
+
+    def _echo_lines(self, final):
+        end = len(self.output) if final else self.output.rfind(b"\n") + 1
+        if end > self._echoed:
+            for line in self.output[self._echoed:end].decode(errors="replace").splitlines():
+                print(self.echo + line, flush=True)
+            self._echoed = end
+
+    # The console -------------------------------------------------------------
+    def text(self):
+        """Everything the program has printed so far."""
+        with self.changed:
+            return self.output.decode(errors="replace")
+
+    def wait_for_text(self, needle, timeout=20):
+        """Waits until the console shows `needle`.
+
+        Raises AssertionError, with the console, on timeout or when the
+        program ends first.
+        """
+        deadline = time.monotonic() + timeout
+        with self.changed:
+            while needle.encode() not in self.output:
+                left = deadline - time.monotonic()
+                if left <= 0 or (self.process.poll() is not None and not self.reader.is_alive()):
+                    ended = self.process.poll()
+                    raise AssertionError(
+                        "no %r on the console of %s%s; it shows %r"
+                        % (needle, self.argv[0],
+                           "" if ended is None else " (it ended with status %d)" % ended,
+                           self.output.decode(errors="replace")))
+                self.changed.wait(min(left, 0.2))
+
+    # The process ---------------------------------------------------------------
+    def alive(self):
+        return self.process.poll() is None
+
+    @property
+    def returncode(self):
+        return self.process.returncode
+
+    def wait(self, timeout=None):
+        """The exit status; raises subprocess.TimeoutExpired after `timeout`."""
+        status = self.process.wait(timeout)
+        self.reader.join(5)
+        return status
+
+    def stop(self, kill=False):
+        """Ends the program if it still runs (at once with `kill`, else asked
+        first), and closes its console."""
+        if kill and self.alive():
+            self.process.send_signal(signal.SIGKILL)
+        stop_process(self.process)
+        self.reader.join(5)
+        self.process.stdout.close()
+

@@ -1,0 +1,188 @@
+"""One run of the viewer (or a program in its place) on a display, with a
+TCP client on its control port."""
+
+import os
+import shutil
+import socket
+import subprocess
+import tempfile
+import time
+
+from .display import Display
+from .link import connect_client, receive_exactly
+from .program import Program
+from .waiting import wait_until
+
+WINDOW_WIDTH = 600
+WINDOW_HEIGHT = 360
+TITLE = "Plasticarium"
+WAITING = "Waiting for a client to connect..."
+
+VIEWER = os.environ.get("PLASTICARIUM_VIEWER", "")
+SHADER_NAMES = ("ffd.vert", "barrtaper.vert", "barrtwist.vert", "barrbend.vert",
+                "fragment.frag")
+
+
+def shader_dir(viewer=None):
+    """The folder the viewer's shaders are taken from: PLASTICARIUM_SHADERS,
+    or the viewer's own folder."""
+    return (os.environ.get("PLASTICARIUM_SHADERS")
+            or os.path.dirname(os.path.abspath(viewer or VIEWER)))
+
+
+def copy_shaders(target):
+    """Copies the five shader files into `target` (for tests that break one)."""
+    for name in SHADER_NAMES:
+        shutil.copy(os.path.join(shader_dir(), name), os.path.join(target, name))
+
+
+def scratch_dir():
+    """A temporary folder, removed by the caller with shutil.rmtree."""
+    return tempfile.mkdtemp(prefix="plasticarium-")
+
+
+def viewer_env(display, extra=None):
+    """The environment of a program on `display`: Mesa's software renderer
+    (an Xvfb has no graphics card), and no leak report from the sanitizer,
+    since the leaks it would find in the viewer are Mesa's and the toolkit's."""
+    env = dict(display.env if display else os.environ)
+    env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
+    env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
+    env.update(extra or {})
+    return env
+
+
+def sanitizer_report(text):
+    """The sanitizer's lines in the console text, or '' when there are none."""
+    marks = ("ERROR: AddressSanitizer", "runtime error:", "ERROR: LeakSanitizer",
+             "SUMMARY: UndefinedBehaviorSanitizer")
+    return "\n".join(line for line in text.splitlines() if any(m in line for m in marks))
+
+
+class Session:
+    """The viewer on a display of its own (or on `display`), in `workdir`.
+
+    `argv` is the program to run (default: [PLASTICARIUM_VIEWER]); give
+    ["wine", "plasticarium.exe"] or ["valgrind", ..., viewer] to run it
+    another way. `env` is put over the display's environment; `title` is the
+    name of the window it opens; `echo` prints its console lines with that
+    prefix as they come.
+    """
+
+    def __init__(self, workdir=None, env=None, window_manager=False, display=None,
+                 argv=None, title=TITLE, echo=None):
+        if not argv and not VIEWER:
+            raise RuntimeError("PLASTICARIUM_VIEWER is not set")
+        argv = list(argv or [VIEWER])
+        self.own_display = display is None
+        self.display = display or Display(window_manager=window_manager)
+        self.title = title
+        self.workdir = workdir or shader_dir(argv[-1] if argv[-1].startswith("/") else None)
+        self.client = None
+        try:
+            self.program = Program(argv, cwd=self.workdir,
+                                   env=viewer_env(self.display, env), echo=echo)
+        except BaseException:
+            if self.own_display:
+                self.display.close()
+            raise
+        self.process = self.program.process
+
+    # The console ---------------------------------------------------------
+    def text(self):
+        """Everything the viewer has printed so far."""
+        return self.program.text()
+
+    def wait_for_text(self, needle, timeout=20):
+        """Waits until the console shows `needle`; fails on timeout."""
+        self.program.wait_for_text(needle, timeout)
+
+    # The control link ----------------------------------------------------
+    def connect(self, timeout=20, wait_window=True):
+        """Connects the client; by default also waits until the window is up."""
+        self.wait_for_text(WAITING, timeout)
+        self.client = connect_client(timeout, alive=self.alive)
+        if wait_window:
+            self.wait_for_window(timeout)
+        return self.client
+
+    def send(self, data):
+        """Sends the bytes in one write."""
+        self.client.sendall(data)
+
+    def reply(self, timeout=10):
+        """The next three-byte reply, or None when none comes in time."""
+        return receive_exactly(self.client, 3, timeout)
+
+    def no_reply(self, wait=1.0):
+        """True when nothing at all arrives within `wait` seconds."""
+        self.client.settimeout(wait)
+        try:
+            data = self.client.recv(16)
+        except socket.timeout:
+            return True
+        finally:
+            self.client.settimeout(None)
+        return data == b""
+
+    def settle(self, seconds=0.4):
+        """Gives the viewer time to work off what was sent and draw frames."""
+        time.sleep(seconds)
+
+    # The window and the process ------------------------------------------
+    def window_ids(self, title=None):
+        """Ids of the windows named exactly `title` (default: the viewer's)."""
+        return self.display.window_ids(title or self.title)
+
+    def wait_for_window(self, timeout=20):
+        """Waits until the window is mapped and has drawn; returns its id."""
+        def mapped():
+            wid = self.display.viewable_window(self.title)
+            if wid is None:
+                self._fail_if_exited()
+            return wid
+        try:
+            return wait_until(mapped, timeout, "the viewer's window did not appear")
+        except AssertionError:
+            raise AssertionError("the viewer's window did not appear; console %r; windows:\n%s"
+                                 % (self.text(), self.display.run(["xwininfo", "-root", "-tree"])))
+
+    def window_geometry(self):
+        """(x, y, width, height) of the viewer's window, from xwininfo."""
+        return self.display.window_geometry(self.title)
+
+    def screenshot(self):
+        """The 600 x 360 picture of the window, which stands at (0, 0)."""
+        return self.display.screenshot(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT)
+
+    def alive(self):
+        return self.program.alive()
+
+    def _fail_if_exited(self):
+        if not self.alive():
+            raise AssertionError("the viewer exited with %s; console: %r"
+                                 % (self.process.returncode, self.text()))
+
+    def wait_exit(self, timeout=20):
+        """The exit status; fails when the viewer is still running after `timeout`."""
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the viewer did not exit; console: %r" % self.text())
+
+    def close(self):
+        if self.client:
+            self.client.close()
+        self.program.stop(kill=True)
+        if self.own_display:
+            self.display.close()
+        sanitizer = sanitizer_report(self.text())
+        if sanitizer:
+            raise AssertionError("sanitizer report from the viewer:\n" + sanitizer)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False

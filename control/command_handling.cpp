@@ -9,8 +9,6 @@ constexpr double CentreFactor = 0.004004004004;          // -2 ... 2, after the 
 constexpr double BendAmountFactor = 0.0005005005005;     // 0 ... 0.5
 constexpr double TwistAngleFactor = 0.00157236869549;    // 0 ... pi/2
 constexpr double CentreOffset = 2.0;
-constexpr int NetRestCode = 499;  // the code of a point on its rest position
-constexpr double NetStep = 0.01;  // units per code step
 
 static int toggled(int flag)
 {
@@ -26,8 +24,7 @@ static void displaceNetCoordinate(Point3* current, Point3* rest, int pointCount,
     if (target == nullptr || restValue == nullptr) {
         return;
     }
-    const int steps = value - NetRestCode;
-    *target = static_cast<float>(static_cast<double>(*restValue) + steps * NetStep);
+    *target = netCoordinateForCode(*restValue, value);
 }
 
 static void setValue(int value)

@@ -32,6 +32,37 @@ void sendLine(const Point3* net, int from, int to)
     sendVertex(net[to]);
 }
 
+// Bytes that are not digits give codes far outside 0 ... 999, which can put
+// a control point past the camera; GLU's path-length sampling then cuts the
+// patch into so many pieces that one frame takes seconds, and every message
+// waits for it. Such a net is drawn clamped, coordinate by coordinate, to
+// what valid codes reach from its rest position. A net that valid codes can
+// make goes to GLU exactly as it is, so its picture is the same.
+GLfloat* netForTessellation(GLfloat* clamped)
+{
+    bool clampedAny = false;
+    for (int k = 0; k < SurfacePointCount; ++k) {
+        const float rest[CoordinateCount] = {scene.surfaceRest[k].x, scene.surfaceRest[k].y,
+                                             scene.surfaceRest[k].z};
+        const float current[CoordinateCount] = {
+            scene.surfaceCurrent[k].x, scene.surfaceCurrent[k].y, scene.surfaceCurrent[k].z};
+        for (int c = 0; c < CoordinateCount; ++c) {
+            const float lowest = netCoordinateForCode(rest[c], LowestValidCode);
+            const float highest = netCoordinateForCode(rest[c], HighestValidCode);
+            float value = current[c];
+            if (value < lowest) {
+                value = lowest;
+                clampedAny = true;
+            } else if (value > highest) {
+                value = highest;
+                clampedAny = true;
+            }
+            clamped[PointStride * k + c] = value;
+        }
+    }
+    return clampedAny ? clamped : &scene.surfaceCurrent[0].x;
+}
+
 void setYellow()
 {
     glColor3f(1.0f, 1.0f, 0.0f);
@@ -55,9 +86,11 @@ void drawSurfaceMode()
     if (scene.solid) {
         // One knot vector for both directions: a single bicubic Bezier patch.
         GLfloat knots[KnotCount] = {0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f};
+        GLfloat clamped[SurfacePointCount * CoordinateCount];
+        GLfloat* drawn = netForTessellation(clamped);
         gluBeginSurface(nurbsRenderer);
         gluNurbsSurface(nurbsRenderer, KnotCount, knots, KnotCount, knots, RowStride, PointStride,
-                        net, PatchOrder, PatchOrder, GL_MAP2_VERTEX_3);
+                        drawn, PatchOrder, PatchOrder, GL_MAP2_VERTEX_3);
         gluEndSurface(nurbsRenderer);
     } else {
         glMap2f(GL_MAP2_VERTEX_3, 0.0f, 1.0f, PointStride, PatchOrder, 0.0f, 1.0f, RowStride,

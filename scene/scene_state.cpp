@@ -2,6 +2,11 @@
 
 // The torus and the control overlay are on from the first frame; everything
 // else, the nets included, is zero until the full reset lays them out.
+namespace {
+constexpr int NetRestCode = 499;  // the code of a point on its rest position
+constexpr double NetStep = 0.01;  // units per code step
+}  // namespace
+
 SceneState scene = {ModeTaper, 0, 1, 1, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, {}, {}, {}, {}};
 
 void initSurfacePatch()
@@ -87,4 +92,10 @@ float* netCoordinate(Point3* net, int pointCount, int point, int coord)
         return nullptr;
     }
     return reinterpret_cast<float*>(net) + CoordinateCount * point + coord;
+}
+
+float netCoordinateForCode(float rest, int code)
+{
+    const int steps = code - NetRestCode;
+    return static_cast<float>(static_cast<double>(rest) + steps * NetStep);
 }

@@ -59,3 +59,12 @@ void resetSceneFully();
 // null when the pair names no coordinate of that net. Every access to a net
 // by an index that came from the client goes through here.
 float* netCoordinate(Point3* net, int pointCount, int point, int coord);
+
+// Codes of a set-value message made of decimal digits.
+constexpr int LowestValidCode = 0;
+constexpr int HighestValidCode = 999;
+
+// The value a coordinate of a control net takes for a set-value code, from
+// its rest value: the rest value itself at code 499, a hundredth more per
+// step. Codes from bytes that are not digits reach far beyond 0 ... 999.
+float netCoordinateForCode(float rest, int code);

@@ -10,7 +10,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config freeglut3-dev libglew-dev libgl
 BUILD_PACKAGES+=(libimgui-dev fonts-dejavu-core)
 # What the tests and the headless runs need on top.
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
-  glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick)
+  glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick
+  icewm wmctrl)
 
 say() { printf '==> %s\n' "$*"; }
 

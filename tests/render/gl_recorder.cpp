@@ -217,17 +217,24 @@ void GLAPIENTRY gluEndSurface(GLUnurbs* nurb)
     record("gluEndSurface", {}, {nurb});
 }
 
-// The knot vectors are copied: the caller may keep them on its stack.
+// The knot vectors and the control points (s outer, t inner, three floats
+// each) are copied: the caller may keep them on its stack.
 void GLAPIENTRY gluNurbsSurface(GLUnurbs* nurb, GLint sKnotCount, GLfloat* sKnots, GLint tKnotCount,
                                 GLfloat* tKnots, GLint sStride, GLint tStride, GLfloat* control,
                                 GLint sOrder, GLint tOrder, GLenum type)
 {
-    std::vector<float> knots(sKnots, sKnots + sKnotCount);
-    knots.insert(knots.end(), tKnots, tKnots + tKnotCount);
+    std::vector<float> copied(sKnots, sKnots + sKnotCount);
+    copied.insert(copied.end(), tKnots, tKnots + tKnotCount);
+    for (GLint s = 0; s < sKnotCount - sOrder; ++s) {
+        for (GLint t = 0; t < tKnotCount - tOrder; ++t) {
+            const GLfloat* point = control + s * sStride + t * tStride;
+            copied.insert(copied.end(), point, point + 3);
+        }
+    }
     record("gluNurbsSurface",
            {double(sKnotCount), double(tKnotCount), double(sStride), double(tStride),
             double(sOrder), double(tOrder), double(type)},
-           {nurb, sKnots, tKnots, control}, std::move(knots));
+           {nurb, sKnots, tKnots, control}, std::move(copied));
 }
 
 void FGAPIENTRY glutSolidTorus(double innerRadius, double outerRadius, GLint sides, GLint rings)

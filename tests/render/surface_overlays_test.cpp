@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 #include <set>
 #include <utility>
@@ -60,6 +61,17 @@ std::vector<GlCall> expectedSurfaceOverlay(int marked)
     calls.push_back(glCall("glEnd"));
     calls.push_back(glCall("glEnable", {GL_LIGHTING}));
     return calls;
+}
+
+// What the recorder copies from gluNurbsSurface: the knots twice, then the
+// sixteen control points row by row.
+std::vector<float> nurbsData(const Point3* net)
+{
+    std::vector<float> data = {0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1};
+    for (int k = 0; k < SurfacePointCount; ++k) {
+        data.insert(data.end(), {net[k].x, net[k].y, net[k].z});
+    }
+    return data;
 }
 
 // The index of the net point at a vertex; the net's points must be distinct.
@@ -137,9 +149,89 @@ TEST_F(SurfaceDrawing, SolidPatchGoesThroughTheNurbsRenderer)
     EXPECT_EQ(surface.pointers[0], nurbsRenderer);
     EXPECT_EQ(surface.pointers[1], surface.pointers[2]) << "one knot array for both directions";
     EXPECT_EQ(surface.pointers[3], static_cast<const void*>(scene.surfaceCurrent));
-    EXPECT_EQ(surface.data, (std::vector<float>{0, 0, 0, 0, 1, 1, 1, 1, 0, 0, 0, 0, 1, 1, 1, 1}));
+    EXPECT_EQ(surface.data, nurbsData(scene.surfaceCurrent));
 
     EXPECT_EQ(calls[7], glCall("gluEndSurface", {}, {nurbsRenderer}));
+}
+
+struct NetEdit {
+    int point;
+    int coord;
+    int code;
+};
+
+constexpr int AtRest = -1;
+
+struct TessellatedNetCase {
+    const char* label;
+    int everyCoordinate;  // the code of every coordinate before the edits
+    std::vector<NetEdit> edits;
+    // The control points GLU must be given, as {point, coord, value} over the
+    // edited net; empty: the scene's own net, by its address.
+    std::vector<NetEdit> clampedTo;
+};
+
+float* coordinateOf(Point3* net, int point, int coord)
+{
+    return &net[point].x + coord;
+}
+
+// A net that valid codes can make reaches GLU as it is; one with a point
+// beyond that box is drawn from a copy with each coordinate clamped into it,
+// and only those coordinates differ from the scene's net.
+TEST_F(SurfaceDrawing, SolidPatchOfAWildNetIsTessellatedClampedToTheValidBox)
+{
+    scene.solid = 1;
+    scene.showControls = 0;
+    const TessellatedNetCase cases[] = {
+        {"rest", AtRest, {}, {}},
+        {"every coordinate at code 0", LowestValidCode, {}, {}},
+        {"every coordinate at code 999", HighestValidCode, {}, {}},
+        {"the bulge of point 5 at its highest", AtRest, {{5, 1, 999}}, {}},
+        {"point 0 x at code 2408 (16.09)", AtRest, {{0, 0, 2408}}, {{0, 0, 999}}},
+        {"point 0 z at code 2408", HighestValidCode, {{0, 2, 2408}}, {{0, 2, 999}}},
+        {"point 15 y at the lowest byte code", AtRest, {{15, 1, -19536}}, {{15, 1, 0}}},
+        {"one step past either end",
+         LowestValidCode,
+         {{3, 0, -1}, {12, 2, 1000}, {6, 1, 999}},
+         {{3, 0, 0}, {12, 2, 999}}},
+    };
+    for (const TessellatedNetCase& c : cases) {
+        SCOPED_TRACE(c.label);
+        resetSceneFully();
+        scene.showControls = 0;
+        for (int k = 0; k < SurfacePointCount && c.everyCoordinate != AtRest; ++k) {
+            for (int coord = 0; coord < CoordinateCount; ++coord) {
+                *coordinateOf(scene.surfaceCurrent, k, coord) = netCoordinateForCode(
+                    *coordinateOf(scene.surfaceRest, k, coord), c.everyCoordinate);
+            }
+        }
+        for (const NetEdit& edit : c.edits) {
+            *coordinateOf(scene.surfaceCurrent, edit.point, edit.coord) = netCoordinateForCode(
+                *coordinateOf(scene.surfaceRest, edit.point, edit.coord), edit.code);
+        }
+        Point3 expected[SurfacePointCount];
+        std::copy(scene.surfaceCurrent, scene.surfaceCurrent + SurfacePointCount, expected);
+        for (const NetEdit& clamp : c.clampedTo) {
+            *coordinateOf(expected, clamp.point, clamp.coord) = netCoordinateForCode(
+                *coordinateOf(scene.surfaceRest, clamp.point, clamp.coord), clamp.code);
+        }
+        const std::vector<Point3> stored(scene.surfaceCurrent,
+                                         scene.surfaceCurrent + SurfacePointCount);
+
+        const std::vector<GlCall> calls = recordCalls(drawSurfaceMode);
+        ASSERT_EQ(calls.size(), 8u);
+        const GlCall& surface = calls[6];
+        ASSERT_EQ(surface.name, "gluNurbsSurface");
+        ASSERT_EQ(surface.pointers.size(), 4u);
+        EXPECT_EQ(surface.pointers[3] == static_cast<const void*>(scene.surfaceCurrent),
+                  c.clampedTo.empty());
+        EXPECT_EQ(surface.data, nurbsData(expected));
+        // What is stored stays as it came.
+        EXPECT_EQ(
+            std::vector<Point3>(scene.surfaceCurrent, scene.surfaceCurrent + SurfacePointCount),
+            stored);
+    }
 }
 
 TEST_F(SurfaceDrawing, WirePatchGoesThroughTheEvaluator)

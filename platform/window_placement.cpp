@@ -1,8 +1,9 @@
-// Window placement on X11: find the toolkit's window by its title on a
-// connection of our own, move it to the top-left corner and ask the window
-// manager (EWMH) to keep it above other windows.
+// Window placement on X11: find the toolkit's window by its title on the
+// toolkit's own display connection, move it to the top-left corner and ask
+// the window manager (EWMH) to keep it above other windows.
 #include "platform/window_placement.h"
 
+#include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -77,25 +78,21 @@ Window findTitledWindow(Display* display, Window parent, const char* title)
     return found;
 }
 
+// Once a window is mapped its _NET_WM_STATE belongs to the window manager:
+// only a request to it may change that, and without a manager (or under one
+// that has no keep-above) nothing claims a state that nobody applied. The
+// request follows the toolkit's map request on the same connection, so the
+// manager has taken the window by the time it reads it.
 void requestAbove(Display* display, Window root, Window window)
 {
-    const Atom netWmState = XInternAtom(display, "_NET_WM_STATE", False);
-    const Atom netWmStateAbove = XInternAtom(display, "_NET_WM_STATE_ABOVE", False);
-
-    // A window manager reads this when it maps a window that is not yet
-    // shown, which is the toolkit's window at start-up.
-    XChangeProperty(display, window, netWmState, XA_ATOM, 32, PropModeAppend,
-                    reinterpret_cast<const unsigned char*>(&netWmStateAbove), 1);
-
-    // A window that is already managed changes state only by request.
     XEvent event;
     std::memset(&event, 0, sizeof event);
     event.xclient.type = ClientMessage;
     event.xclient.window = window;
-    event.xclient.message_type = netWmState;
+    event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
     event.xclient.format = 32;
     event.xclient.data.l[0] = NetWmStateAdd;
-    event.xclient.data.l[1] = static_cast<long>(netWmStateAbove);
+    event.xclient.data.l[1] = static_cast<long>(XInternAtom(display, "_NET_WM_STATE_ABOVE", False));
     event.xclient.data.l[2] = 0;
     event.xclient.data.l[3] = SourceApplication;
     XSendEvent(display, root, False, SubstructureRedirectMask | SubstructureNotifyMask, &event);
@@ -104,7 +101,9 @@ void requestAbove(Display* display, Window root, Window window)
 
 void makeWindowTopmost(const char* title)
 {
-    Display* display = XOpenDisplay(nullptr);
+    // The connection of the current context is the toolkit's, which opened
+    // the display that its command line (-display) or DISPLAY named.
+    Display* display = glXGetCurrentDisplay();
     if (display == nullptr) {
         return;
     }
@@ -115,8 +114,8 @@ void makeWindowTopmost(const char* title)
         XMoveWindow(display, window, 0, 0);
         requestAbove(display, root, window);
     }
-    // Every error of this connection arrives before the old handler returns.
+    // Every error of these requests arrives before the old handler returns;
+    // events meanwhile stay queued for the toolkit.
     XSync(display, False);
     XSetErrorHandler(previousHandler);
-    XCloseDisplay(display);
 }

@@ -10,14 +10,12 @@
 
 #include <utility>
 
-#include "render/graphics_setup.h"
-#include "render/shader_programs.h"
-
 std::vector<GlCall> glCalls;
 
 bool operator==(const GlCall& a, const GlCall& b)
 {
-    return a.name == b.name && a.args == b.args && a.pointers == b.pointers && a.data == b.data;
+    return a.name == b.name && a.args == b.args && a.pointers == b.pointers && a.data == b.data &&
+           a.text == b.text;
 }
 
 std::ostream& operator<<(std::ostream& out, const GlCall& call)
@@ -39,6 +37,9 @@ std::ostream& operator<<(std::ostream& out, const GlCall& call)
             out << " " << value;
         }
     }
+    if (!call.text.empty()) {
+        out << " \"" << call.text << "\"";
+    }
     return out;
 }
 
@@ -51,23 +52,45 @@ std::vector<GlCall> takeGlCalls()
 
 GlCall glCall(const char* name, std::vector<double> args)
 {
-    return GlCall{name, std::move(args), {}, {}};
+    return GlCall{name, std::move(args), {}, {}, {}};
 }
 
 GlCall glCall(const char* name, std::vector<double> args, std::vector<const void*> pointers)
 {
-    return GlCall{name, std::move(args), std::move(pointers), {}};
+    return GlCall{name, std::move(args), std::move(pointers), {}, {}};
 }
+
+GlCall glCallWithData(const char* name, std::vector<double> args, std::vector<float> data)
+{
+    return GlCall{name, std::move(args), {}, std::move(data), {}};
+}
+
+GlCall glCallWithText(const char* name, std::vector<double> args, std::string text)
+{
+    return GlCall{name, std::move(args), {}, {}, std::move(text)};
+}
+
+bool recordedOpenGl2 = true;
+int recordedBuildStatus = GL_TRUE;
 
 namespace {
 
 void record(const char* name, std::vector<double> args = {}, std::vector<const void*> pointers = {},
-            std::vector<float> data = {})
+            std::vector<float> data = {}, std::string text = {})
 {
-    glCalls.push_back(GlCall{name, std::move(args), std::move(pointers), std::move(data)});
+    glCalls.push_back(
+        GlCall{name, std::move(args), std::move(pointers), std::move(data), std::move(text)});
 }
 
-char nurbsStandIn;
+// How many floats an fv call of the fixed state reads for its parameter.
+size_t valueCount(GLenum parameter)
+{
+    return parameter == GL_SHININESS || parameter == GL_LIGHT_MODEL_TWO_SIDE ? 1 : 4;
+}
+
+GLuint nextShader = recorded::FirstShader;
+GLuint nextProgram = recorded::FfdProgram;
+GLint nextLocation = recorded::LocCLpoints;
 
 void GLAPIENTRY recordUseProgram(GLuint program)
 {
@@ -89,35 +112,126 @@ void GLAPIENTRY recordUniform3fv(GLint location, GLsizei count, const GLfloat* v
     record("glUniform3fv", {double(location), double(count)}, {value});
 }
 
+GLuint GLAPIENTRY recordCreateShader(GLenum type)
+{
+    record("glCreateShader", {double(type)});
+    return nextShader++;
+}
+
+// Each source is copied whole: one string, and no lengths, so up to its NUL.
+void GLAPIENTRY recordShaderSource(GLuint shader, GLsizei count, const GLchar* const* strings,
+                                   const GLint* lengths)
+{
+    std::string text;
+    for (GLsizei i = 0; i < count; ++i) {
+        text += strings[i];
+    }
+    record("glShaderSource", {double(shader), double(count), lengths == nullptr ? 0.0 : 1.0}, {},
+           {}, text);
+}
+
+void GLAPIENTRY recordCompileShader(GLuint shader)
+{
+    record("glCompileShader", {double(shader)});
+}
+
+void GLAPIENTRY recordGetShaderiv(GLuint shader, GLenum parameter, GLint* value)
+{
+    record("glGetShaderiv", {double(shader), double(parameter)});
+    *value = parameter == GL_COMPILE_STATUS ? recordedBuildStatus : 0;
+}
+
+GLuint GLAPIENTRY recordCreateProgram()
+{
+    record("glCreateProgram");
+    return nextProgram++;
+}
+
+void GLAPIENTRY recordAttachShader(GLuint program, GLuint shader)
+{
+    record("glAttachShader", {double(program), double(shader)});
+}
+
+void GLAPIENTRY recordLinkProgram(GLuint program)
+{
+    record("glLinkProgram", {double(program)});
+}
+
+void GLAPIENTRY recordGetProgramiv(GLuint program, GLenum parameter, GLint* value)
+{
+    record("glGetProgramiv", {double(program), double(parameter)});
+    *value = parameter == GL_LINK_STATUS ? recordedBuildStatus : 0;
+}
+
+// No log is ever asked for while every status is success.
+void GLAPIENTRY recordGetInfoLog(GLuint object, GLsizei maxLength, GLsizei* length, GLchar* log)
+{
+    record("glGetInfoLog", {double(object), double(maxLength)});
+    if (length != nullptr) {
+        *length = 0;
+    }
+    if (maxLength > 0) {
+        log[0] = '\0';
+    }
+}
+
+GLint GLAPIENTRY recordGetUniformLocation(GLuint program, const GLchar* name)
+{
+    record("glGetUniformLocation", {double(program)}, {}, {}, name);
+    return nextLocation++;
+}
+
 }  // namespace
-
-GLUnurbsObj* nurbsRenderer = reinterpret_cast<GLUnurbsObj*>(&nurbsStandIn);
-
-ShaderPrograms shaderPrograms = {
-    1,
-    2,
-    3,
-    4,
-    5,
-    recorded::FfdProgram,
-    recorded::TaperProgram,
-    recorded::TwistProgram,
-    recorded::BendProgram,
-    recorded::LocCLpoints,
-    recorded::LocCoordRange,
-    recorded::LocTaper,
-    recorded::LocTaperCen,
-    recorded::LocTwistAngle,
-    recorded::LocBendRate,
-    recorded::LocBendCen,
-};
 
 PFNGLUSEPROGRAMPROC __glewUseProgram = recordUseProgram;
 PFNGLUNIFORM1FPROC __glewUniform1f = recordUniform1f;
 PFNGLUNIFORM3FPROC __glewUniform3f = recordUniform3f;
 PFNGLUNIFORM3FVPROC __glewUniform3fv = recordUniform3fv;
+PFNGLCREATESHADERPROC __glewCreateShader = recordCreateShader;
+PFNGLSHADERSOURCEPROC __glewShaderSource = recordShaderSource;
+PFNGLCOMPILESHADERPROC __glewCompileShader = recordCompileShader;
+PFNGLGETSHADERIVPROC __glewGetShaderiv = recordGetShaderiv;
+PFNGLCREATEPROGRAMPROC __glewCreateProgram = recordCreateProgram;
+PFNGLATTACHSHADERPROC __glewAttachShader = recordAttachShader;
+PFNGLLINKPROGRAMPROC __glewLinkProgram = recordLinkProgram;
+PFNGLGETPROGRAMIVPROC __glewGetProgramiv = recordGetProgramiv;
+PFNGLGETUNIFORMLOCATIONPROC __glewGetUniformLocation = recordGetUniformLocation;
+PFNGLGETSHADERINFOLOGPROC __glewGetShaderInfoLog = recordGetInfoLog;
+PFNGLGETPROGRAMINFOLOGPROC __glewGetProgramInfoLog = recordGetInfoLog;
 
 extern "C" {
+
+// The fixed state of the graphics set-up; vectors are copied.
+void GLAPIENTRY glClearColor(GLclampf red, GLclampf green, GLclampf blue, GLclampf alpha)
+{
+    record("glClearColor", {red, green, blue, alpha});
+}
+void GLAPIENTRY glMaterialfv(GLenum face, GLenum parameter, const GLfloat* values)
+{
+    record("glMaterialfv", {double(face), double(parameter)}, {},
+           std::vector<float>(values, values + valueCount(parameter)));
+}
+void GLAPIENTRY glLightfv(GLenum light, GLenum parameter, const GLfloat* values)
+{
+    record("glLightfv", {double(light), double(parameter)}, {},
+           std::vector<float>(values, values + valueCount(parameter)));
+}
+void GLAPIENTRY glLightModelfv(GLenum parameter, const GLfloat* values)
+{
+    record("glLightModelfv", {double(parameter)}, {},
+           std::vector<float>(values, values + valueCount(parameter)));
+}
+
+GLenum GLEWAPIENTRY glewInit(void)
+{
+    record("glewInit");
+    return GLEW_OK;
+}
+GLboolean GLEWAPIENTRY glewIsSupported(const char* name)
+{
+    record("glewIsSupported", {}, {}, {}, name);
+    return recordedOpenGl2 ? GL_TRUE : GL_FALSE;
+}
 
 void GLAPIENTRY glBegin(GLenum mode)
 {
@@ -206,6 +320,18 @@ void GLAPIENTRY gluLookAt(GLdouble eyeX, GLdouble eyeY, GLdouble eyeZ, GLdouble 
 void GLAPIENTRY gluPerspective(GLdouble fovy, GLdouble aspect, GLdouble zNear, GLdouble zFar)
 {
     record("gluPerspective", {fovy, aspect, zNear, zFar});
+}
+
+GLUnurbs* GLAPIENTRY gluNewNurbsRenderer(void)
+{
+    static char standIn;
+    GLUnurbs* renderer = reinterpret_cast<GLUnurbs*>(&standIn);
+    record("gluNewNurbsRenderer", {}, {renderer});
+    return renderer;
+}
+void GLAPIENTRY gluNurbsProperty(GLUnurbs* nurb, GLenum property, GLfloat value)
+{
+    record("gluNurbsProperty", {double(property), value}, {nurb});
 }
 
 void GLAPIENTRY gluBeginSurface(GLUnurbs* nurb)

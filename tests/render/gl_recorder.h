@@ -11,6 +11,7 @@ struct GlCall {
     std::vector<double> args;           // numeric arguments in order, exactly as passed
     std::vector<const void*> pointers;  // pointer arguments in order
     std::vector<float> data;            // copies of arrays that may not outlive the call
+    std::string text;                   // a string argument (a name, a shader source)
 };
 
 bool operator==(const GlCall& a, const GlCall& b);
@@ -37,10 +38,21 @@ template <typename Draw> std::vector<GlCall> recordCalls(Draw draw)
 GlCall glCall(const char* name, std::vector<double> args = {});
 // The same with pointer arguments.
 GlCall glCall(const char* name, std::vector<double> args, std::vector<const void*> pointers);
+// A call with copied floats (an fv vector) or with a string.
+GlCall glCallWithData(const char* name, std::vector<double> args, std::vector<float> data);
+GlCall glCallWithText(const char* name, std::vector<double> args, std::string text);
+
+// What the stand-ins of the graphics set-up give back: the version test's
+// answer, and the status the compile and link queries report.
+extern bool recordedOpenGl2;
+extern int recordedBuildStatus;
 
 // Values the stand-in gives to the globals of the graphics set-up and the
-// shader build, so that they are recognisable in the recorded calls.
+// shader build (render_tests), and that the stand-ins of glCreateShader,
+// glCreateProgram and glGetUniformLocation hand out (their first, in order of
+// the calls), so that they are recognisable in the recorded calls.
 namespace recorded {
+constexpr unsigned FirstShader = 1;
 constexpr unsigned FfdProgram = 101;
 constexpr unsigned TaperProgram = 102;
 constexpr unsigned TwistProgram = 103;

@@ -1,8 +1,11 @@
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 
 #include <gtest/gtest.h>
 
 #include "platform/socket_layer.h"
+#include "socket_pair.h"
 
 namespace {
 
@@ -43,10 +46,20 @@ TEST(SocketLayer, NonBlockingListenerReturnsFromAcceptAtOnce)
     socketClose(listener);
 }
 
-TEST(SocketLayer, SendOnADeadHandleRaisesNoSignal)
+// A client that has gone makes the reply's send fail with EPIPE; with the
+// signal's default action that would end the process. The child exits 0 only
+// when the send returned with that error.
+TEST(SocketLayerDeathTest, SendToAPeerThatHasClosedRaisesNoSignal)
 {
-    socketSend(InvalidSocket, "499", 3);
-    EXPECT_EQ(socketLastError(), EBADF);
+    EXPECT_EXIT(
+        {
+            std::signal(SIGPIPE, SIG_DFL);
+            const SocketPair pair = connectedPair();
+            socketClose(pair.peer);
+            socketSend(pair.ours, "499", 3);
+            std::_Exit(pair.ours != InvalidSocket && socketLastError() == EPIPE ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -15,6 +15,18 @@ int millisecondsUntil(Clock::time_point deadline)
 
 }  // namespace
 
+bool parsePort(const std::string& text, int* port)
+{
+    if (text.empty() || text.size() > 5 ||
+        text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    int value = std::stoi(text);
+    if (value < 1 || value > 65535)
+        return false;
+    *port = value;
+    return true;
+}
+
 bool linkConnect(ViewerLink* link, const char* host, int port, double timeoutSeconds,
                  std::string* why)
 {

@@ -19,6 +19,9 @@ struct ViewerLink {
     bool lost = false;
 };
 
+// A port number 1 ... 65535 from the command line's text.
+bool parsePort(const std::string& text, int* port);
+
 // Connects, trying until timeoutSeconds have passed (0: one attempt). On
 // failure the link stays unconnected and *why says what the last try met.
 bool linkConnect(ViewerLink* link, const char* host, int port, double timeoutSeconds,

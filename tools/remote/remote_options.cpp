@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/client/viewer_link.h"
+
 namespace {
 
 bool parseSeconds(const std::string& text, double* seconds)
@@ -14,18 +16,6 @@ bool parseSeconds(const std::string& text, double* seconds)
     if (*end != '\0' || !(value >= 0.0) || value > 86400.0)
         return false;
     *seconds = value;
-    return true;
-}
-
-bool parsePort(const std::string& text, int* port)
-{
-    if (text.empty() || text.size() > 5 ||
-        text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    int value = std::atoi(text.c_str());
-    if (value < 1 || value > 65535)
-        return false;
-    *port = value;
     return true;
 }
 

@@ -1,0 +1,33 @@
+// The panel's idle wait on X11: the toolkit's connection is the one of the
+// current GLX context.
+#include "platform/panel_events.h"
+
+#include <GL/glx.h>
+#include <X11/Xlib.h>
+#include <cerrno>
+#include <poll.h>
+
+unsigned long currentWindowId()
+{
+    return static_cast<unsigned long>(glXGetCurrentDrawable());
+}
+
+void waitForEvents(ClientSocket socket, int timeoutMs)
+{
+    Display* display = glXGetCurrentDisplay();
+    pollfd waiting[2];
+    nfds_t count = 0;
+    if (display) {
+        // Xlib may already hold events it read along with a reply; poll
+        // would not see those. XPending also sends what is buffered.
+        if (XPending(display) > 0)
+            return;
+        waiting[count++] = pollfd{ConnectionNumber(display), POLLIN, 0};
+    }
+    if (socket != NoClientSocket)
+        waiting[count++] = pollfd{socket, POLLIN, 0};
+    int ready;
+    do {
+        ready = poll(waiting, count, timeoutMs);
+    } while (ready < 0 && errno == EINTR);
+}

@@ -1,0 +1,15 @@
+#pragma once
+// What the panel's idle loop needs from the window system: the id of its
+// window (for whoever drives it from outside) and a wait that sleeps until
+// the X connection or the viewer's socket has something, so an untouched
+// panel costs nothing.
+
+#include "platform/client_socket.h"
+
+// The X id of the window whose OpenGL context is current, 0 when none.
+unsigned long currentWindowId();
+
+// Returns at once when the window system has queued events; otherwise
+// waits until the X connection or `socket` (NoClientSocket: none) is
+// readable, or timeoutMs have passed (negative: no limit).
+void waitForEvents(ClientSocket socket, int timeoutMs);

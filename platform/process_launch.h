@@ -1,0 +1,13 @@
+#pragma once
+// Starting a program beside us, for the panel's --launch: the viewer, in
+// the folder that holds it and its shaders.
+
+#include <string>
+
+// The folder of the running executable, "" when it cannot be told.
+std::string executableFolder();
+
+// Starts `program` (a path) with `folder` as its working directory, in a
+// session of its own so that it outlives us, its output going to ours.
+// False with the reason in *why when it could not be started.
+bool launchProgram(const std::string& program, const std::string& folder, std::string* why);

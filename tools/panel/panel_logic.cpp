@@ -1,0 +1,481 @@
+#include "tools/panel/panel_logic.h"
+
+#include <algorithm>
+
+#include "tools/client/message_encode.h"
+#include "tools/panel/panel_follow.h"
+#include "tools/panel/panel_queue.h"
+
+namespace {
+
+constexpr int LogLines = 3;
+constexpr double MinFrameMs = 2;
+constexpr double MaxFrameMs = 500;
+constexpr double OptionalReplyMs = 1500;
+
+ScriptCommand command(ScriptCommandKind kind, int number = 0, int coord = 0)
+{
+    ScriptCommand made;
+    made.kind = kind;
+    made.number = number;
+    made.coord = coord;
+    return made;
+}
+
+bool isTaperOrBend(int mode)
+{
+    return mode == ModeTaper || mode == ModeBend;
+}
+
+bool isNetMode(int mode)
+{
+    return mode == ModeSurface || mode == ModeFfd;
+}
+
+int netPoints(int mode)
+{
+    return mode == ModeSurface ? SurfacePointCount : LatticePointCount;
+}
+
+// The last queued group, if it is a drag's value of this slot that has not
+// gone yet: a newer value replaces it instead of queueing behind it.
+Outgoing* coalescible(PanelState* state, Coalesce slot)
+{
+    for (auto it = state->outbox.rbegin(); it != state->outbox.rend(); ++it) {
+        if (it->groupStart)
+            return it->coalesce == slot ? &*it : nullptr;
+    }
+    return nullptr;
+}
+
+// Queries that change nothing and whose replies show that the viewer has
+// read all before them: after a value, the next value waits for them.
+void queueConfirmation(PanelState* state)
+{
+    QueueOptions confirm;
+    confirm.record = false;
+    confirm.groupStart = false;
+    int mode = state->model.mode;
+    if (isTaperOrBend(mode)) {
+        // Two queries switch the edited parameter there and back.
+        queueCommand(state, command(CommandQuery), confirm);
+        queueCommand(state, command(CommandQuery), confirm);
+    } else if (isNetMode(mode) && selectedCode(&state->mirror, mode)) {
+        queueCommand(state, command(CommandSelect, state->mirror.selPoint, state->mirror.selCoord),
+                     confirm);
+    }
+}
+
+// The code a dragged message would change, as the panel shows it now.
+int presentCode(const PanelState& state, ScriptCommandKind kind)
+{
+    if (kind == CommandElevation)
+        return state.mirror.elevation;
+    if (kind == CommandAzimuth)
+        return state.mirror.azimuth;
+    if (isNetMode(state.model.mode))
+        return displacementCode(state);
+    return parameterCode(state, editedParameter(state));
+}
+
+void queueDragged(PanelState* state, ScriptCommandKind kind, int code, Coalesce slot)
+{
+    code = std::clamp(code, 0, 999);
+    // A key held at the end of a slider's run sends nothing more.
+    if (code == presentCode(*state, kind))
+        return;
+    if (Outgoing* waiting = coalescible(state, slot)) {
+        ScriptCommand replaced = waiting->command;
+        replaced.number = code;
+        // Follow the new code as if the old one had never been queued.
+        ViewerModel now = state->model;
+        followMirror(&state->mirror, now, replaced);
+        waiting->command = replaced;
+        state->changed = true;
+        return;
+    }
+    QueueOptions options;
+    options.coalesce = slot;
+    queueCommand(state, command(kind, code), options);
+    queueConfirmation(state);
+}
+
+bool mayAct(const PanelState& state)
+{
+    return panelReady(state) && !state.player.playing;
+}
+
+void setPhase(PanelState* state, LinkPhase phase, double nowMs)
+{
+    state->phase = phase;
+    state->phaseSinceMs = nowMs;
+    state->changed = true;
+}
+
+// A reply belongs to the state it was asked in: one that arrives after a
+// mode change has gone out, or while a newer value for it waits, is stale.
+bool replyStillMeant(const PanelState& state, const DueReply& reply)
+{
+    if (reply.epoch != state.modeEpoch || reply.mode != state.model.mode || !state.model.known)
+        return false;
+    for (const Outgoing& waiting : state.outbox) {
+        ScriptCommandKind kind = waiting.command.kind;
+        if (kind == CommandMode || kind == CommandValue || kind == CommandRaw)
+            return false;
+    }
+    return true;
+}
+
+void applyReply(PanelState* state, const DueReply& reply, int code, double nowMs)
+{
+    switch (reply.purpose) {
+    case ReplyForHandshake:
+        if (state->firstHandshakeReplyMs < 0) {
+            state->firstHandshakeReplyMs = nowMs;
+        } else {
+            // Back-to-back queries are read one per viewer frame.
+            state->frameMs =
+                std::clamp(nowMs - state->firstHandshakeReplyMs, MinFrameMs, MaxFrameMs);
+            setPhase(state, PhaseReady, nowMs);
+            state->error.clear();
+        }
+        break;
+    case ReplyForParameter:
+        if (replyStillMeant(*state, reply)) {
+            int* target = reply.parameter ? &state->mirror.centre : &state->mirror.amount;
+            *target = reconcileCode(*target, code);
+        }
+        break;
+    case ReplyForPoint:
+        if (replyStillMeant(*state, reply) && state->mirror.selPoint == reply.point &&
+            state->mirror.selCoord == reply.coord) {
+            if (int* target = selectedCode(&state->mirror, reply.mode))
+                *target = reconcileCode(*target, code);
+        }
+        break;
+    case ReplyForRaw:
+        break;
+    }
+}
+
+}  // namespace
+
+void addLog(PanelState* state, const std::string& line)
+{
+    state->log.push_back(line);
+    if (state->log.size() > LogLines)
+        state->log.erase(state->log.begin());
+    state->changed = true;
+}
+
+void queueCommand(PanelState* state, const ScriptCommand& sent, const QueueOptions& options)
+{
+    Outgoing outgoing;
+    outgoing.command = sent;
+    outgoing.record = options.record;
+    outgoing.groupStart = options.groupStart;
+    outgoing.coalesce = options.coalesce;
+    ReplyExpectation expectation = expectedReply(state->model, sent);
+    if (expectation != ReplyNone) {
+        DueReply& reply = outgoing.reply;
+        outgoing.hasReply = true;
+        reply.mode = state->model.mode;
+        reply.epoch = state->modeEpoch + (sent.kind == CommandRaw ? 1 : 0);
+        reply.fromScript = options.fromScript;
+        reply.optional = expectation != ReplyOne;
+        if (sent.kind == CommandRaw) {
+            reply.purpose = ReplyForRaw;
+        } else if (sent.kind == CommandSelect) {
+            reply.purpose = ReplyForPoint;
+            reply.point = sent.number;
+            reply.coord = sent.coord;
+        } else {
+            reply.purpose = ReplyForParameter;
+            reply.parameter = 1 - state->model.centreSelected;
+        }
+    }
+    if (sent.kind == CommandMode || sent.kind == CommandRaw)
+        state->modeEpoch += 1;
+    ViewerModel before = state->model;
+    followCommand(&state->model, sent);
+    followMirror(&state->mirror, before, sent);
+    state->outbox.push_back(outgoing);
+    state->changed = true;
+}
+
+void panelInit(PanelState* state, const std::string& host, int port, double nowMs)
+{
+    *state = PanelState();
+    state->host = host;
+    state->port = port;
+    resetMirror(&state->mirror);
+    state->nextConnectMs = nowMs;
+    state->phaseSinceMs = nowMs;
+    state->status = "connecting to " + host + ":" + std::to_string(port) + " ...";
+}
+
+bool panelReady(const PanelState& state)
+{
+    return state.phase == PhaseReady && !state.model.ended;
+}
+
+void chooseMode(PanelState* state, int mode)
+{
+    if (state->phase != PhaseReady || state->model.ended || state->player.playing || mode < 0 ||
+        mode > ModeFfd)
+        return;
+    queueCommand(state, command(CommandMode, mode), QueueOptions());
+}
+
+void toggleSolid(PanelState* state)
+{
+    if (mayAct(*state) && state->model.known)
+        queueCommand(state, command(CommandSolid), QueueOptions());
+}
+
+void toggleObject(PanelState* state)
+{
+    if (mayAct(*state) && state->model.known)
+        queueCommand(state, command(CommandObject), QueueOptions());
+}
+
+void toggleControls(PanelState* state)
+{
+    if (mayAct(*state) && state->model.known)
+        queueCommand(state, command(CommandControls), QueueOptions());
+}
+
+void setElevation(PanelState* state, int code)
+{
+    if (mayAct(*state) && state->model.known)
+        queueDragged(state, CommandElevation, code, CoalesceElevation);
+}
+
+void setAzimuth(PanelState* state, int code)
+{
+    if (mayAct(*state) && state->model.known)
+        queueDragged(state, CommandAzimuth, code, CoalesceAzimuth);
+}
+
+int editedParameter(const PanelState& state)
+{
+    return isTaperOrBend(state.model.mode) ? state.model.centreSelected : 0;
+}
+
+void switchParameter(PanelState* state)
+{
+    if (mayAct(*state) && state->model.known && isTaperOrBend(state->model.mode))
+        queueCommand(state, command(CommandQuery), QueueOptions());
+}
+
+void setParameter(PanelState* state, int parameter, int code)
+{
+    if (!mayAct(*state) || !state->model.known)
+        return;
+    int mode = state->model.mode;
+    if (mode == ModeTwist && parameter == 0) {
+        queueDragged(state, CommandValue, code, CoalesceValue);
+        return;
+    }
+    if (!isTaperOrBend(mode) || parameter < 0 || parameter > 1)
+        return;
+    if (editedParameter(*state) != parameter)
+        switchParameter(state);
+    queueDragged(state, CommandValue, code, CoalesceValue);
+}
+
+int parameterCode(const PanelState& state, int parameter)
+{
+    return parameter ? state.mirror.centre : state.mirror.amount;
+}
+
+void selectPoint(PanelState* state, int point, int coord)
+{
+    int mode = state->model.mode;
+    if (!mayAct(*state) || !state->model.known || !isNetMode(mode) || point < 0 ||
+        point >= netPoints(mode) || coord < 0 || coord >= CoordinateCount)
+        return;
+    queueCommand(state, command(CommandSelect, point, coord), QueueOptions());
+}
+
+void setDisplacement(PanelState* state, int code)
+{
+    int mode = state->model.mode;
+    if (mayAct(*state) && state->model.known && isNetMode(mode) &&
+        selectedCode(&state->mirror, mode))
+        queueDragged(state, CommandValue, code, CoalesceValue);
+}
+
+int displacementCode(const PanelState& state)
+{
+    ViewerMirror mirror = state.mirror;
+    int* code = selectedCode(&mirror, state.model.mode);
+    return code ? *code : 499;
+}
+
+void quitViewer(PanelState* state)
+{
+    if (state->phase == PhaseReady && !state->model.ended) {
+        stopScript(state);
+        queueCommand(state, command(CommandQuit), QueueOptions());
+    }
+}
+
+bool connectDue(const PanelState& state, double nowMs)
+{
+    return (state.phase == PhaseConnecting || state.phase == PhaseLost) &&
+           nowMs >= state.nextConnectMs;
+}
+
+void connectionMade(PanelState* state, double nowMs)
+{
+    // A viewer that has just started: the panel starts from its start state
+    // and makes sure it is heard. The set-mode to taper is exactly that state;
+    // two queries (centre, then amount: the amount is edited again) show the
+    // viewer reads this connection and how long one of its frames takes.
+    state->model = ViewerModel();
+    resetMirror(&state->mirror);
+    state->outbox.clear();
+    state->due.clear();
+    state->firstHandshakeReplyMs = -1;
+    state->error.clear();
+    queueCommand(state, command(CommandMode, ModeTaper), QueueOptions());
+    QueueOptions handshake;
+    handshake.record = false;
+    handshake.groupStart = false;
+    queueCommand(state, command(CommandQuery), handshake);
+    queueCommand(state, command(CommandQuery), handshake);
+    for (Outgoing& outgoing : state->outbox) {
+        if (outgoing.hasReply)
+            outgoing.reply.purpose = ReplyForHandshake;
+    }
+    setPhase(state, PhaseHandshake, nowMs);
+    state->status = "connected to " + state->host + ":" + std::to_string(state->port) +
+                    "; waiting for the viewer's answer";
+}
+
+void connectionFailed(PanelState* state, const std::string& why, double nowMs)
+{
+    state->nextConnectMs = nowMs + ConnectRetryMs;
+    state->status = "viewer not reachable at " + state->host + ":" + std::to_string(state->port) +
+                    " (" + why + "); trying again. Start it, or run the panel with --launch.";
+    state->changed = true;
+}
+
+void connectionLost(PanelState* state, double nowMs)
+{
+    stopScript(state);
+    bool quitting = state->model.ended;
+    state->outbox.clear();
+    state->due.clear();
+    setPhase(state, PhaseLost, nowMs);
+    state->nextConnectMs = nowMs + ConnectRetryMs;
+    if (quitting) {
+        state->status = "the viewer has quit; start a new one and the panel connects to it";
+    } else {
+        state->error = "connection lost: the viewer has gone away";
+        state->status = "trying to connect to a new viewer at " + state->host + ":" +
+                        std::to_string(state->port);
+    }
+}
+
+std::vector<Outgoing> takeGroup(PanelState* state, double nowMs)
+{
+    std::vector<Outgoing> group;
+    if (state->outbox.empty() || !state->due.empty())
+        return group;
+    if (state->phase != PhaseReady && state->phase != PhaseHandshake)
+        return group;
+    // What has no reply to wait for is paced by the viewer's frame: one
+    // message per frame is all it reads.
+    if (nowMs < state->lastGroupMs + state->frameMs * state->lastGroupLength)
+        return group;
+    do {
+        group.push_back(state->outbox.front());
+        state->outbox.pop_front();
+    } while (!state->outbox.empty() && !state->outbox.front().groupStart);
+    bool awaitsReply = false;
+    for (Outgoing& outgoing : group) {
+        if (outgoing.hasReply) {
+            outgoing.reply.sentMs = nowMs;
+            state->due.push_back(outgoing.reply);
+            awaitsReply = true;
+        }
+        if (outgoing.record)
+            state->recorded.push_back({nowMs, outgoing.command});
+    }
+    state->lastGroupMs = nowMs;
+    // After a reply the viewer has read everything before it.
+    state->lastGroupLength = awaitsReply ? 0 : static_cast<int>(group.size());
+    return group;
+}
+
+void replyArrived(PanelState* state, const std::string& reply, double nowMs)
+{
+    state->changed = true;
+    if (state->due.empty()) {
+        addLog(state, "unexpected bytes from the viewer: " + escapeBytes(reply));
+        return;
+    }
+    DueReply due = state->due.front();
+    state->due.pop_front();
+    if (state->phase == PhaseUnheard) {
+        setPhase(state, PhaseHandshake, nowMs);
+        state->error.clear();
+    }
+    bool digits = reply.find_first_not_of("0123456789") == std::string::npos;
+    int code = digits ? std::stoi(reply) : -1;
+    if (due.fromScript || due.purpose == ReplyForRaw)
+        addLog(state, "reply " + escapeBytes(reply));
+    if (!digits) {
+        addLog(state, "the viewer sent " + escapeBytes(reply) + ", not three digits");
+        return;
+    }
+    applyReply(state, due, code, nowMs);
+}
+
+void panelTick(PanelState* state, double nowMs)
+{
+    if (state->phase == PhaseHandshake && nowMs - state->phaseSinceMs > HandshakeTimeoutMs) {
+        setPhase(state, PhaseUnheard, nowMs);
+        state->error =
+            "the viewer does not answer: it already serves another client (it reads "
+            "only its first one). Restart the viewer; the panel connects to the new one.";
+    }
+    if (!state->due.empty()) {
+        const DueReply& oldest = state->due.front();
+        double limit = oldest.optional ? OptionalReplyMs : ReplyTimeoutMs;
+        if (state->phase == PhaseReady && nowMs - oldest.sentMs > limit) {
+            if (!oldest.optional) {
+                state->error = "a reply did not come within 5 s; the panel no longer trusts "
+                               "what it follows: choose a mode to start again";
+                state->model.known = false;
+            }
+            state->due.pop_front();
+            state->changed = true;
+        }
+    }
+    stepScript(state, nowMs);
+}
+
+double nextWakeMs(const PanelState& state, double nowMs)
+{
+    double wake = -1;
+    auto consider = [&wake](double at) {
+        if (wake < 0 || at < wake)
+            wake = at;
+    };
+    if (state.phase == PhaseConnecting || state.phase == PhaseLost)
+        consider(state.nextConnectMs);
+    if (state.phase == PhaseHandshake)
+        consider(state.phaseSinceMs + HandshakeTimeoutMs);
+    if (!state.due.empty()) {
+        const DueReply& oldest = state.due.front();
+        consider(oldest.sentMs + (oldest.optional ? OptionalReplyMs : ReplyTimeoutMs));
+    } else if (!state.outbox.empty()) {
+        consider(state.lastGroupMs + state.frameMs * state.lastGroupLength);
+    }
+    if (state.player.playing && state.outbox.empty() && state.due.empty())
+        consider(state.player.resumeAtMs);
+    return wake < 0 ? wake : std::max(wake, nowMs);
+}

@@ -1,0 +1,320 @@
+// plasticarium-panel: a window beside the viewer with a control for every
+// message of its control link, the viewer's one client for its whole run.
+//
+// The loop: one pass of the toolkit's events, then the link (connect, read
+// replies, send what the pace allows), then a frame if anything changed,
+// else a wait in poll on the X connection and the socket until input, a
+// reply or the next timer. Every mouse and key callback draws a frame of
+// its own, since ImGui reads the button state once per frame and a press
+// and a release that came together would cancel out.
+
+#include <GL/freeglut.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <imgui.h>
+#include <imgui_impl_glut.h>
+#include <imgui_impl_opengl2.h>
+
+#include "platform/panel_events.h"
+#include "platform/process_launch.h"
+#include "tools/client/message_encode.h"
+#include "tools/client/viewer_link.h"
+#include "tools/panel/panel_logic.h"
+#include "tools/panel/panel_options.h"
+#include "tools/panel/panel_ui.h"
+
+namespace {
+
+constexpr int PanelWidth = 408;
+constexpr int PanelHeight = 744;
+// Right of the viewer's 600-pixel window at the top-left corner, with room
+// for its frame.
+constexpr int PanelX = 616;
+constexpr int PanelY = 0;
+constexpr float FontPixels = 16;
+// ImGui settles hover and active looks a frame after the input that
+// changed them.
+constexpr int FramesAfterInput = 2;
+
+PanelState panel;
+PanelUi ui;
+ViewerLink link;
+std::vector<ControlPlace> places;
+std::string placesFile;
+std::string placesWritten;
+bool running = true;
+int framesToDraw = FramesAfterInput;
+
+using Clock = std::chrono::steady_clock;
+const Clock::time_point started = Clock::now();
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
+}
+
+// For a test that drives the window: where each control is, rewritten
+// whenever that changes.
+void writePlaces()
+{
+    if (placesFile.empty())
+        return;
+    std::string text;
+    for (const ControlPlace& at : places) {
+        text += at.name + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
+                std::to_string(at.width) + " " + std::to_string(at.height) + "\n";
+    }
+    if (text == placesWritten)
+        return;
+    std::string scratch = placesFile + ".new";
+    if (FILE* file = std::fopen(scratch.c_str(), "w")) {
+        std::fputs(text.c_str(), file);
+        std::fclose(file);
+        std::rename(scratch.c_str(), placesFile.c_str());
+        placesWritten = text;
+    }
+}
+
+void drawFrame()
+{
+    ImGui_ImplOpenGL2_NewFrame();
+    ImGui_ImplGLUT_NewFrame();
+    drawPanel(&panel, &ui, &places);
+    ImGui::Render();
+    ImGuiIO& io = ImGui::GetIO();
+    glViewport(0, 0, static_cast<GLsizei>(io.DisplaySize.x),
+               static_cast<GLsizei>(io.DisplaySize.y));
+    glClearColor(0.11f, 0.12f, 0.14f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
+    glutSwapBuffers();
+    panel.changed = false;
+    if (framesToDraw > 0)
+        framesToDraw -= 1;
+    writePlaces();
+}
+
+void afterInput()
+{
+    drawFrame();
+    framesToDraw = FramesAfterInput;
+}
+
+void onDisplay()
+{
+    drawFrame();
+}
+
+void onReshape(int width, int height)
+{
+    ImGui_ImplGLUT_ReshapeFunc(width, height);
+    framesToDraw = FramesAfterInput;
+}
+
+void onMouse(int button, int buttonState, int x, int y)
+{
+    ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
+    afterInput();
+}
+
+void onMotion(int x, int y)
+{
+    ImGui_ImplGLUT_MotionFunc(x, y);
+    afterInput();
+}
+
+void onWheel(int wheel, int direction, int x, int y)
+{
+    ImGui_ImplGLUT_MouseWheelFunc(wheel, direction, x, y);
+    afterInput();
+}
+
+// Panel keys act unless a text field has the keyboard.
+void panelKey(int key)
+{
+    if (!ImGui::GetIO().WantTextInput)
+        handlePanelKey(&panel, &ui, key);
+}
+
+void onKeyboard(unsigned char key, int x, int y)
+{
+    bool typing = ImGui::GetIO().WantTextInput;
+    ImGui_ImplGLUT_KeyboardFunc(key, x, y);
+    if (!typing)
+        panelKey(key);
+    afterInput();
+}
+
+void onKeyboardUp(unsigned char key, int x, int y)
+{
+    ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
+    afterInput();
+}
+
+int panelKeyOf(int special)
+{
+    switch (special) {
+    case GLUT_KEY_LEFT:
+        return KeyLeft;
+    case GLUT_KEY_RIGHT:
+        return KeyRight;
+    case GLUT_KEY_UP:
+        return KeyUp;
+    case GLUT_KEY_DOWN:
+        return KeyDown;
+    case GLUT_KEY_PAGE_UP:
+        return KeyPageUp;
+    case GLUT_KEY_PAGE_DOWN:
+        return KeyPageDown;
+    default:
+        return 0;
+    }
+}
+
+void onSpecial(int key, int x, int y)
+{
+    bool typing = ImGui::GetIO().WantTextInput;
+    ImGui_ImplGLUT_SpecialFunc(key, x, y);
+    if (!typing && panelKeyOf(key))
+        panelKey(panelKeyOf(key));
+    afterInput();
+}
+
+void onSpecialUp(int key, int x, int y)
+{
+    ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
+    afterInput();
+}
+
+void onClose()
+{
+    running = false;
+}
+
+void serviceLink()
+{
+    double now = nowMs();
+    if (connectDue(panel, now)) {
+        std::string why;
+        if (linkConnect(&link, panel.host.c_str(), panel.port, 0, &why))
+            connectionMade(&panel, now);
+        else
+            connectionFailed(&panel, why, now);
+    }
+    if (!linkConnected(link) && link.socket != NoClientSocket) {
+        linkClose(&link);
+        connectionLost(&panel, nowMs());
+    }
+    if (link.socket == NoClientSocket)
+        return;
+    while (linkReceive(&link, 0) == LinkGotBytes) {
+    }
+    std::string reply;
+    while (linkTakeReply(&link, &reply))
+        replyArrived(&panel, reply, nowMs());
+    panelTick(&panel, nowMs());
+    for (;;) {
+        std::vector<Outgoing> group = takeGroup(&panel, nowMs());
+        if (group.empty())
+            break;
+        for (const Outgoing& outgoing : group)
+            linkSend(&link, encodeMessage(outgoing.command));
+    }
+    if (link.lost) {
+        linkClose(&link);
+        connectionLost(&panel, nowMs());
+    }
+}
+
+void launchViewer()
+{
+    std::string folder = executableFolder();
+    std::string why;
+    if (folder.empty() || !launchProgram(folder + "/plasticarium", folder, &why)) {
+        panel.error = "could not start the viewer: " + (folder.empty() ? "no folder" : why);
+        return;
+    }
+    std::printf("plasticarium-panel: started %s/plasticarium\n", folder.c_str());
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // Help needs no display; the toolkit's own options (-display ...) are
+    // taken out by glutInit before ours are read.
+    PanelOptions options;
+    std::string why;
+    if (parsePanelOptions(argc, argv, &options, &why) && options.help) {
+        std::printf("%s", panelHelpText().c_str());
+        return 0;
+    }
+    glutInit(&argc, argv);
+    options = PanelOptions();
+    if (!parsePanelOptions(argc, argv, &options, &why)) {
+        std::fprintf(stderr, "plasticarium-panel: %s (see --help)\n", why.c_str());
+        return 2;
+    }
+    panelInit(&panel, options.host, options.port, nowMs());
+    ui.scriptFile = options.scriptFile;
+    if (const char* file = std::getenv("PLASTICARIUM_PANEL_PLACES"))
+        placesFile = file;
+    if (options.launch)
+        launchViewer();
+
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
+    glutInitWindowPosition(PanelX, PanelY);
+    glutInitWindowSize(PanelWidth, PanelHeight);
+    glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
+    glutCreateWindow("Plasticarium panel");
+    glutIgnoreKeyRepeat(0);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext();
+    setUpPanelLook(FontPixels);
+    ImGui_ImplGLUT_Init();
+    ImGui_ImplOpenGL2_Init();
+    glutDisplayFunc(onDisplay);
+    glutReshapeFunc(onReshape);
+    glutMouseFunc(onMouse);
+    glutMotionFunc(onMotion);
+    glutPassiveMotionFunc(onMotion);
+    glutMouseWheelFunc(onWheel);
+    glutKeyboardFunc(onKeyboard);
+    glutKeyboardUpFunc(onKeyboardUp);
+    glutSpecialFunc(onSpecial);
+    glutSpecialUpFunc(onSpecialUp);
+    glutCloseFunc(onClose);
+    ImGui::GetIO().DisplaySize = ImVec2(PanelWidth, PanelHeight);
+
+    drawFrame();
+    std::printf("plasticarium-panel: window 0x%lx ready\n", currentWindowId());
+    std::fflush(stdout);
+
+    while (running) {
+        glutMainLoopEvent();
+        if (!running)
+            break;
+        serviceLink();
+        if (panel.changed || framesToDraw > 0) {
+            drawFrame();
+            continue;
+        }
+        double wake = nextWakeMs(panel, nowMs());
+        int timeout = wake < 0 ? -1 : static_cast<int>(wake - nowMs()) + 1;
+        waitForEvents(link.socket, timeout);
+    }
+    // An orderly close: the viewer runs on, as it does when any client leaves.
+    // The window and its context are gone by now, so the OpenGL side of
+    // ImGui is left to the process's end.
+    linkClose(&link);
+    ImGui_ImplGLUT_Shutdown();
+    ImGui::DestroyContext();
+    return 0;
+}

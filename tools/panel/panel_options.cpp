@@ -1,0 +1,91 @@
+#include "tools/panel/panel_options.h"
+
+#include "tools/client/viewer_link.h"
+
+bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string* why)
+{
+    for (int at = 1; at < argc; ++at) {
+        std::string word = argv[at];
+        if (word == "--help" || word == "-h") {
+            options->help = true;
+            continue;
+        }
+        if (word == "--launch") {
+            options->launch = true;
+            continue;
+        }
+        std::string name = word;
+        std::string value;
+        size_t equals = word.find('=');
+        bool inlineValue = word.compare(0, 2, "--") == 0 && equals != std::string::npos;
+        if (inlineValue) {
+            name = word.substr(0, equals);
+            value = word.substr(equals + 1);
+        }
+        if (name != "--host" && name != "--port" && name != "--script") {
+            *why = "unknown option " + word;
+            return false;
+        }
+        if (!inlineValue) {
+            if (at + 1 >= argc) {
+                *why = name + " needs a value";
+                return false;
+            }
+            value = argv[++at];
+        }
+        if (value.empty()) {
+            *why = name + " needs a value";
+            return false;
+        }
+        if (name == "--host") {
+            options->host = value;
+        } else if (name == "--port") {
+            if (!parsePort(value, &options->port)) {
+                *why = "--port takes 1 ... 65535, not " + value;
+                return false;
+            }
+        } else {
+            options->scriptFile = value;
+        }
+    }
+    return true;
+}
+
+const char* panelKeySummary()
+{
+    return "keys: 1-5 mode, w solid, o cube, c overlay, a amount/centre;\n"
+           "v value, e elevation, t turn; arrows step it by 1, PgUp/PgDn by 10;\n"
+           "[ ] point, x y z coordinate; s save, p play, Esc stop, q quit viewer";
+}
+
+std::string panelHelpText()
+{
+    return std::string(
+               "usage: plasticarium-panel [--host NAME] [--port N] [--launch] [--script FILE]\n"
+               "\n"
+               "A control panel for the Plasticarium viewer: buttons and sliders for every\n"
+               "message of its control link, the viewer's replies shown, and what you do\n"
+               "recorded as a plasticarium-remote script.\n"
+               "\n"
+               "Options:\n"
+               "  --host NAME     the viewer's host (127.0.0.1)\n"
+               "  --port N        its port (55555)\n"
+               "  --launch        start the viewer first, from this program's folder (where\n"
+               "                  the viewer and its shaders are), then connect to it\n"
+               "  --script FILE   the file Save script writes and Play script reads\n"
+               "                  (plasticarium-session.txt)\n"
+               "  --help          this text\n"
+               "\n"
+               "The panel keeps trying to connect until the viewer listens. It then puts the\n"
+               "viewer in its start state (the taper mode) and asks it two status queries;\n"
+               "a viewer that does not answer already serves another client (it reads only\n"
+               "its first one) and must be restarted. Closing the panel leaves the viewer\n"
+               "running, as any client leaving does; Quit viewer (q) ends it.\n"
+               "\n"
+               "Keys (outside the script file field):\n") +
+           panelKeySummary() +
+           "\n"
+           "\n"
+           "Choosing a mode, the same one included, resets it as the viewer does.\n"
+           "See docs/panel.md for what each control sends.\n";
+}

@@ -1,0 +1,24 @@
+#pragma once
+// The command line of plasticarium-panel and its help text.
+
+#include <string>
+
+struct PanelOptions {
+    std::string host = "127.0.0.1";
+    int port = 55555;
+    bool launch = false;
+    bool help = false;
+    // The file that Save script writes and Play script reads, as the window
+    // starts with it.
+    std::string scriptFile = "plasticarium-session.txt";
+};
+
+// Fills *options from argv (the toolkit's own options already taken out);
+// on a bad option returns false with the reason.
+bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string* why);
+
+// The text of --help, the keys included.
+std::string panelHelpText();
+
+// The keys, as the window's help line lists them.
+const char* panelKeySummary();

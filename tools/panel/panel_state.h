@@ -1,0 +1,136 @@
+#pragma once
+// Everything the panel knows and wants, with no window and no socket: the
+// viewer's state as the panel's own messages set it, the messages waiting
+// to go, the replies due and what each one is for, the connection's phase
+// and what the window says about it, and the record of what was sent. The
+// window (panel_ui) and the event loop (panel_main) act on it only through
+// panel_logic.h, so the unit tests drive it exactly as they do.
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "scene/scene_state.h"
+#include "tools/client/script.h"
+#include "tools/client/viewer_model.h"
+
+// What the panel follows of the viewer, beyond what the client library's
+// ViewerModel follows (mode, which taper/bend parameter is edited). Every
+// parameter is held as the code that set it, since that is what the panel
+// shows and what a reply reports.
+struct ViewerMirror {
+    int solid = 0;
+    int torus = 1;
+    int controls = 1;
+    int elevation = 0;
+    int azimuth = 0;
+    // The amount (taper amount, twist angle, bend rate) and the centre; the
+    // viewer keeps one of each for the three modes and zeroes both on a
+    // change to any of them. The centre 0 reads back as 499.
+    int amount = 0;
+    int centre = 499;
+    int selPoint = 0;
+    int selCoord = 0;
+    int surface[SurfacePointCount][CoordinateCount];
+    int lattice[LatticePointCount][CoordinateCount];
+};
+
+enum LinkPhase {
+    PhaseConnecting,  // nothing listens yet (or the last try failed): trying again
+    PhaseHandshake,   // connected; the start state and two queries are out
+    PhaseReady,       // the viewer answered: the controls work
+    PhaseUnheard,     // connected, but no answer: another client holds the viewer
+    PhaseLost,        // the viewer went away; trying to connect again
+};
+
+// What a reply that is due will mean, so that it lands where it belongs.
+enum ReplyPurpose {
+    ReplyForHandshake,  // the start state's centre, then its amount
+    ReplyForParameter,  // taper/bend: the code of the parameter now edited
+    ReplyForPoint,      // surface/ffd: the code of the coordinate now selected
+    ReplyForRaw,        // a script's raw bytes: whatever comes is shown
+};
+
+struct DueReply {
+    ReplyPurpose purpose = ReplyForParameter;
+    int mode = 0;
+    int parameter = 0;  // ReplyForParameter: 0 amount, 1 centre
+    int point = 0;
+    int coord = 0;
+    double sentMs = 0;
+    // The count of mode changes queued before it: a reply from before a
+    // reset must not land after it.
+    int epoch = 0;
+    bool fromScript = false;  // a script's own query: its reply goes in the log
+    bool optional = false;    // the state is unknown: it may not come
+};
+
+// Which latest-value-wins slot a message fills while a slider is dragged.
+enum Coalesce { CoalesceNone, CoalesceElevation, CoalesceAzimuth, CoalesceValue };
+
+struct Outgoing {
+    ScriptCommand command;
+    // Pacing queries that change nothing are not part of what was done, so
+    // a recording leaves them out.
+    bool record = true;
+    // The first message of a group that goes out together (a value and the
+    // queries that confirm it); the pace applies between groups.
+    bool groupStart = true;
+    Coalesce coalesce = CoalesceNone;
+    bool hasReply = false;
+    DueReply reply;
+};
+
+struct RecordedCommand {
+    double atMs = 0;
+    ScriptCommand command;
+};
+
+// A script being played through the panel's connection.
+struct ScriptPlayer {
+    bool playing = false;
+    std::vector<ScriptLine> lines;
+    size_t next = 0;
+    double resumeAtMs = 0;  // a wait or a sweep step holds the next line until then
+    // The codes of the sweep in progress, and the next to send.
+    std::vector<int> sweep;
+    size_t sweepNext = 0;
+    std::string name;
+};
+
+struct PanelState {
+    ViewerModel model;
+    ViewerMirror mirror;
+    LinkPhase phase = PhaseConnecting;
+    double phaseSinceMs = 0;
+    double nextConnectMs = 0;
+    std::string host = "127.0.0.1";
+    int port = 55555;
+
+    std::deque<Outgoing> outbox;
+    std::deque<DueReply> due;
+    int modeEpoch = 0;
+    double lastGroupMs = -1e9;
+    int lastGroupLength = 0;
+    // One viewer frame, as measured from two replies to back-to-back
+    // queries; it paces what has no reply to wait for.
+    double frameMs = 20;
+    double firstHandshakeReplyMs = -1;
+
+    std::vector<RecordedCommand> recorded;
+    ScriptPlayer player;
+
+    // What the window shows: the state of the link, the last error, and a
+    // log of the replies and the scripts' marks.
+    std::string status;
+    std::string error;
+    std::vector<std::string> log;
+    // Set whenever something the window shows has changed.
+    bool changed = true;
+};
+
+// How long the panel waits for a due reply before it says so, and for the
+// first answer before it says another client holds the viewer.
+constexpr double ReplyTimeoutMs = 5000;
+constexpr double HandshakeTimeoutMs = 8000;
+constexpr double ConnectRetryMs = 500;

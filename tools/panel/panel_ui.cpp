@@ -1,0 +1,468 @@
+#include "tools/panel/panel_ui.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include <imgui.h>
+
+#include "tools/panel/panel_logic.h"
+#include "tools/panel/panel_options.h"
+
+namespace {
+
+const char* const FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+const ImVec4 Accent(0.30f, 0.62f, 0.95f, 1.0f);
+const ImVec4 Muted(0.62f, 0.65f, 0.70f, 1.0f);
+const ImVec4 Good(0.40f, 0.85f, 0.45f, 1.0f);
+const ImVec4 Waiting(0.95f, 0.75f, 0.30f, 1.0f);
+const ImVec4 Bad(1.0f, 0.42f, 0.38f, 1.0f);
+const ImVec4 Moved(0.85f, 0.62f, 0.20f, 1.0f);
+
+std::vector<ControlPlace>* placesOut = nullptr;
+// Notes and the key list, a size below the controls'.
+ImFont* smallFont = nullptr;
+
+// Notes where the last item lies under `name`.
+void place(const std::string& name)
+{
+    if (!placesOut)
+        return;
+    ImVec2 min = ImGui::GetItemRectMin();
+    ImVec2 max = ImGui::GetItemRectMax();
+    ControlPlace at;
+    at.name = name;
+    at.x = static_cast<int>(min.x);
+    at.y = static_cast<int>(min.y);
+    at.width = static_cast<int>(max.x - min.x);
+    at.height = static_cast<int>(max.y - min.y);
+    placesOut->push_back(at);
+}
+
+void heading(const char* text)
+{
+    ImGui::Spacing();
+    ImGui::PushStyleColor(ImGuiCol_Text, Accent);
+    ImGui::TextUnformatted(text);
+    ImGui::PopStyleColor();
+    ImGui::Separator();
+}
+
+void muted(const char* text)
+{
+    if (smallFont)
+        ImGui::PushFont(smallFont);
+    ImGui::PushStyleColor(ImGuiCol_Text, Muted);
+    ImGui::TextWrapped("%s", text);
+    ImGui::PopStyleColor();
+    if (smallFont)
+        ImGui::PopFont();
+}
+
+// A button drawn as pressed while `on`.
+bool toggleButton(const char* label, bool on, float width)
+{
+    if (on) {
+        ImGui::PushStyleColor(ImGuiCol_Button, Accent);
+        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.40f, 0.70f, 1.0f, 1.0f));
+    }
+    bool pressed = ImGui::Button(label, ImVec2(width, 0));
+    if (on)
+        ImGui::PopStyleColor(2);
+    return pressed;
+}
+
+// A full-width slider over the codes 0 ... 999 that shows `label` (the
+// value and its code) on itself; the one the arrow keys move is framed.
+// True with *code changed while dragged.
+bool codeSlider(const char* name, const std::string& label, int* code, bool focused)
+{
+    std::string format;
+    for (char c : label) {
+        format += c;
+        if (c == '%')
+            format += '%';
+    }
+    if (focused) {
+        ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.5f);
+        ImGui::PushStyleColor(ImGuiCol_Border, Accent);
+    }
+    ImGui::SetNextItemWidth(-1);
+    char id[64];
+    std::snprintf(id, sizeof id, "##%s", name);
+    // The label holds the code already: a format with no conversion shows
+    // just the label.
+    bool moved = ImGui::SliderInt(id, code, 0, 999, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+    if (focused) {
+        ImGui::PopStyleColor();
+        ImGui::PopStyleVar();
+    }
+    place(name);
+    return moved;
+}
+
+std::string printed(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+std::string printed(const char* format, ...)
+{
+    char text[160];
+    va_list arguments;
+    va_start(arguments, format);
+    std::vsnprintf(text, sizeof text, format, arguments);
+    va_end(arguments);
+    return text;
+}
+
+void drawStatus(const PanelState& state)
+{
+    ImVec4 colour = Waiting;
+    const char* word = "connecting";
+    switch (state.phase) {
+    case PhaseReady:
+        colour = state.model.known ? Good : Waiting;
+        word = state.model.known ? "connected" : "state unknown";
+        break;
+    case PhaseHandshake:
+        word = "waiting for an answer";
+        break;
+    case PhaseUnheard:
+        colour = Bad;
+        word = "not heard";
+        break;
+    case PhaseLost:
+        colour = Bad;
+        word = "disconnected";
+        break;
+    case PhaseConnecting:
+        break;
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::Bullet();
+    ImGui::TextUnformatted(word);
+    ImGui::PopStyleColor();
+    place("status");
+    ImGui::SameLine();
+    ImGui::PushStyleColor(ImGuiCol_Text, Muted);
+    ImGui::TextWrapped("%s", state.phase == PhaseReady
+                                 ? (state.host + ":" + std::to_string(state.port)).c_str()
+                                 : state.status.c_str());
+    ImGui::PopStyleColor();
+    if (!state.error.empty()) {
+        ImGui::PushStyleColor(ImGuiCol_Text, Bad);
+        ImGui::TextWrapped("%s", state.error.c_str());
+        ImGui::PopStyleColor();
+        place("error");
+    }
+    if (state.phase == PhaseReady && !state.model.known)
+        muted("Raw bytes went out: the panel no longer knows the viewer's state. Choose a mode.");
+}
+
+void drawModes(PanelState* state)
+{
+    heading("Mode");
+    static const char* const labels[] = {"1 Taper", "2 Twist", "3 Bend", "4 Surface patch",
+                                         "5 Free-form"};
+    static const char* const names[] = {"mode-taper", "mode-twist", "mode-bend", "mode-surface",
+                                        "mode-ffd"};
+    float width = ImGui::GetContentRegionAvail().x;
+    float spacing = ImGui::GetStyle().ItemSpacing.x;
+    float third = (width - 2 * spacing) / 3;
+    float half = (width - spacing) / 2;
+    for (int mode = 0; mode < 5; ++mode) {
+        if (mode != 0 && mode != 3)
+            ImGui::SameLine();
+        bool on = state->model.known && state->model.mode == mode;
+        if (toggleButton(labels[mode], on, mode < 3 ? third : half))
+            chooseMode(state, mode);
+        place(names[mode]);
+    }
+    muted("choosing a mode again resets it, as the viewer does");
+}
+
+void drawToggles(PanelState* state)
+{
+    heading("Model");
+    bool solid = state->mirror.solid != 0;
+    bool cube = state->mirror.torus == 0;
+    bool controls = state->mirror.controls != 0;
+    if (ImGui::Checkbox("solid (w)", &solid))
+        toggleSolid(state);
+    place("solid");
+    ImGui::SameLine();
+    if (ImGui::Checkbox("cube (o)", &cube))
+        toggleObject(state);
+    place("object");
+    ImGui::SameLine();
+    if (ImGui::Checkbox("overlay (c)", &controls))
+        toggleControls(state);
+    place("controls");
+}
+
+void drawCamera(PanelState* state, const PanelUi& ui)
+{
+    heading("Camera");
+    int elevation = state->mirror.elevation;
+    if (codeSlider("elevation", printed("elevation %d\xc2\xb0 (code %03d)", elevation, elevation),
+                   &elevation, ui.focus == FocusElevation))
+        setElevation(state, elevation);
+    int azimuth = state->mirror.azimuth;
+    if (codeSlider("azimuth", printed("model turn %d\xc2\xb0 (code %03d)", azimuth, azimuth),
+                   &azimuth, ui.focus == FocusAzimuth))
+        setAzimuth(state, azimuth);
+}
+
+void drawParameter(PanelState* state, const PanelUi& ui, int parameter)
+{
+    int mode = state->model.mode;
+    int code = parameterCode(*state, parameter);
+    double value = parameterValue(mode, parameter, code);
+    std::string label =
+        mode == ModeTwist
+            ? printed("%s %.1f\xc2\xb0 (code %03d)", parameterName(mode, 0), value, code)
+            : printed("%s %.3f (code %03d)", parameterName(mode, parameter), value, code);
+    bool edited = editedParameter(*state) == parameter;
+    const char* name = parameter ? "centre" : "amount";
+    if (codeSlider(name, label, &code, ui.focus == FocusValue && edited))
+        setParameter(state, parameter, code);
+}
+
+void drawDeformation(PanelState* state, const PanelUi& ui)
+{
+    int mode = state->model.mode;
+    heading(mode == ModeTwist ? "Twist" : mode == ModeBend ? "Bend" : "Taper");
+    drawParameter(state, ui, 0);
+    if (mode == ModeTwist)
+        return;
+    drawParameter(state, ui, 1);
+    int edited = editedParameter(*state);
+    ImGui::PushStyleColor(ImGuiCol_Text, Muted);
+    ImGui::TextUnformatted("editing:");
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    if (ImGui::RadioButton(mode == ModeBend ? "rate" : "amount", edited == 0) && edited != 0)
+        switchParameter(state);
+    place("edit-amount");
+    ImGui::SameLine();
+    if (ImGui::RadioButton("centre (a switches)", edited == 1) && edited != 1)
+        switchParameter(state);
+    place("edit-centre");
+}
+
+bool pointMoved(const int (*net)[CoordinateCount], int point)
+{
+    return net[point][0] != 499 || net[point][1] != 499 || net[point][2] != 499;
+}
+
+// One 4 x 4 layer of a net as buttons; `indexOf(row, column)` names the point
+// at each place.
+template <typename IndexOf>
+void drawPointGrid(PanelState* state, const int (*net)[CoordinateCount], IndexOf indexOf)
+{
+    float width = ImGui::GetContentRegionAvail().x;
+    float spacing = ImGui::GetStyle().ItemSpacing.x;
+    float size = (width - 3 * spacing) / 4;
+    for (int row = 0; row < 4; ++row) {
+        for (int column = 0; column < 4; ++column) {
+            int point = indexOf(row, column);
+            if (column > 0)
+                ImGui::SameLine();
+            bool selected = state->mirror.selPoint == point;
+            bool moved = pointMoved(net, point);
+            int colours = 0;
+            if (selected) {
+                ImGui::PushStyleColor(ImGuiCol_Button, Accent);
+                colours = 1;
+            } else if (moved) {
+                ImGui::PushStyleColor(ImGuiCol_Button, Moved);
+                colours = 1;
+            }
+            char label[16];
+            std::snprintf(label, sizeof label, "%d", point);
+            if (ImGui::Button(label, ImVec2(size, 28)))
+                selectPoint(state, point, state->mirror.selCoord);
+            ImGui::PopStyleColor(colours);
+            place("point-" + std::to_string(point));
+        }
+    }
+}
+
+void drawNet(PanelState* state, const PanelUi& ui)
+{
+    int mode = state->model.mode;
+    bool surface = mode == ModeSurface;
+    heading(surface ? "Surface patch: 4 x 4 control net" : "Free-form: 4 x 4 x 4 lattice");
+    if (surface) {
+        muted("as seen from the start camera: x to the right, far edge on top");
+        // Point 4i + j lies at x = (i - 1.5) * 2, z = (j - 1.5) * 2.
+        drawPointGrid(state, state->mirror.surface,
+                      [](int row, int column) { return 4 * column + row; });
+    } else {
+        muted("layers back to front; in each, x to the right and y up");
+        static const char* const layers[] = {"back  z -2", "z -2/3", "z +2/3", "front  z +2"};
+        int selectedLayer = state->mirror.selPoint / 16;
+        if (ImGui::BeginTabBar("layers")) {
+            for (int layer = 0; layer < 4; ++layer) {
+                // The tab of the selected point opens by itself when the
+                // selection moves there by key.
+                ImGuiTabItemFlags flags = 0;
+                static int shownLayer = -1;
+                if (selectedLayer != shownLayer && layer == selectedLayer)
+                    flags = ImGuiTabItemFlags_SetSelected;
+                bool open = ImGui::BeginTabItem(layers[layer], nullptr, flags);
+                place("layer-" + std::to_string(layer));
+                if (open) {
+                    if (layer == selectedLayer)
+                        shownLayer = layer;
+                    // Point 16a + 4j + k lies at x from k, y from j, z from a.
+                    drawPointGrid(state, state->mirror.lattice, [layer](int row, int column) {
+                        return 16 * layer + 4 * (3 - row) + column;
+                    });
+                    ImGui::EndTabItem();
+                }
+            }
+            ImGui::EndTabBar();
+        }
+    }
+    ImGui::PushStyleColor(ImGuiCol_Text, Muted);
+    ImGui::TextUnformatted("coordinate:");
+    ImGui::PopStyleColor();
+    static const char* const coords[] = {"x", "y", "z"};
+    for (int coord = 0; coord < 3; ++coord) {
+        ImGui::SameLine();
+        if (ImGui::RadioButton(coords[coord], state->mirror.selCoord == coord))
+            selectPoint(state, state->mirror.selPoint, coord);
+        place(std::string("coord-") + coords[coord]);
+    }
+    int code = displacementCode(*state);
+    std::string label = printed("point %d %s %+.2f (code %03d)", state->mirror.selPoint,
+                                coords[state->mirror.selCoord % 3], displacementValue(code), code);
+    if (codeSlider("displacement", label, &code, ui.focus == FocusValue))
+        setDisplacement(state, code);
+}
+
+void drawQuestion(PanelState* state, PanelUi* ui)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, Bad);
+    ImGui::TextUnformatted("End the viewer?");
+    ImGui::PopStyleColor();
+    ImGui::SameLine();
+    if (ImGui::Button("Yes, quit (y)")) {
+        quitViewer(state);
+        ui->askingQuit = false;
+    }
+    place("quit-yes");
+    ImGui::SameLine();
+    if (ImGui::Button("No (n)"))
+        ui->askingQuit = false;
+    place("quit-no");
+}
+
+void drawScripts(PanelState* state, PanelUi* ui)
+{
+    heading("Record and replay");
+    char path[512];
+    std::snprintf(path, sizeof path, "%s", ui->scriptFile.c_str());
+    ImGui::SetNextItemWidth(-1);
+    if (ImGui::InputText("##script", path, sizeof path))
+        ui->scriptFile = path;
+    place("script-file");
+    if (ui->askingQuit) {
+        drawQuestion(state, ui);
+    } else {
+        float third = (ImGui::GetContentRegionAvail().x - 2 * ImGui::GetStyle().ItemSpacing.x) / 3;
+        if (ImGui::Button("Save script (s)", ImVec2(third, 0)))
+            saveScriptFile(state, ui);
+        place("save");
+        ImGui::SameLine();
+        if (state->player.playing) {
+            if (ImGui::Button("Stop (Esc)", ImVec2(third, 0)))
+                stopScript(state);
+        } else if (ImGui::Button("Play script (p)", ImVec2(third, 0))) {
+            playScriptFile(state, ui);
+        }
+        place("play");
+        ImGui::SameLine();
+        ImGui::BeginDisabled(!panelReady(*state));
+        if (ImGui::Button("Quit viewer (q)", ImVec2(third, 0)))
+            ui->askingQuit = true;
+        place("quit");
+        ImGui::EndDisabled();
+    }
+    for (const std::string& problem : ui->problems) {
+        ImGui::PushStyleColor(ImGuiCol_Text, Bad);
+        ImGui::TextWrapped("%s", problem.c_str());
+        ImGui::PopStyleColor();
+        place("problem");
+    }
+    if (!ui->notice.empty())
+        muted(ui->notice.c_str());
+    for (const std::string& line : state->log) {
+        ImGui::TextUnformatted(line.c_str());
+        place("log");
+    }
+}
+
+}  // namespace
+
+void setUpPanelLook(float pixels)
+{
+    ImGuiIO& io = ImGui::GetIO();
+    io.IniFilename = nullptr;
+    io.ConfigInputTextCursorBlink = false;
+    if (FILE* font = std::fopen(FontFile, "rb")) {
+        std::fclose(font);
+        static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2190, 0x2193, 0};
+        io.Fonts->AddFontFromFileTTF(FontFile, pixels, nullptr, ranges);
+        smallFont = io.Fonts->AddFontFromFileTTF(FontFile, pixels * 0.82f, nullptr, ranges);
+    } else {
+        io.Fonts->AddFontDefault();
+    }
+    ImGui::StyleColorsDark();
+    ImGuiStyle& style = ImGui::GetStyle();
+    style.WindowPadding = ImVec2(12, 10);
+    style.FramePadding = ImVec2(8, 4);
+    style.ItemSpacing = ImVec2(8, 5);
+    style.FrameRounding = 4;
+    style.GrabRounding = 4;
+    style.TabRounding = 4;
+    style.GrabMinSize = 14;
+    style.WindowBorderSize = 0;
+    style.Colors[ImGuiCol_WindowBg] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
+    style.Colors[ImGuiCol_SliderGrab] = Accent;
+    style.Colors[ImGuiCol_SliderGrabActive] = ImVec4(0.45f, 0.75f, 1.0f, 1.0f);
+}
+
+void drawPanel(PanelState* state, PanelUi* ui, std::vector<ControlPlace>* places)
+{
+    placesOut = places;
+    places->clear();
+    ImGuiIO& io = ImGui::GetIO();
+    ImGui::SetNextWindowPos(ImVec2(0, 0));
+    ImGui::SetNextWindowSize(io.DisplaySize);
+    ImGui::Begin("Plasticarium panel", nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
+                     ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
+                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+    drawStatus(*state);
+    bool ready = panelReady(*state) && !state->player.playing;
+    ImGui::BeginDisabled(!ready);
+    drawModes(state);
+    ImGui::BeginDisabled(!state->model.known);
+    drawToggles(state);
+    drawCamera(state, *ui);
+    int mode = state->model.mode;
+    if (mode == ModeSurface || mode == ModeFfd)
+        drawNet(state, *ui);
+    else if (mode >= ModeTaper && mode <= ModeBend)
+        drawDeformation(state, *ui);
+    ImGui::EndDisabled();
+    ImGui::EndDisabled();
+    drawScripts(state, ui);
+    ImGui::Spacing();
+    ImGui::Separator();
+    muted("Closing the panel leaves the viewer running, as any client leaving does.");
+    muted(panelKeySummary());
+    ImGui::End();
+    placesOut = nullptr;
+}

@@ -12,6 +12,8 @@ BUILD_PACKAGES+=(libimgui-dev fonts-dejavu-core)
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
   glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick
   icewm wmctrl)
+# The benchmark's allocation census runs the viewer under callgrind.
+TEST_PACKAGES+=(valgrind)
 
 say() { printf '==> %s\n' "$*"; }
 

@@ -56,55 +56,7 @@ NOT_Q = bytes(b for b in range(256) if b != ord("Q"))
 DIGITS = b"0123456789"
 
 
-# The viewer's end of a connection, from the kernel -----------------------
-
-NETLINK_SOCK_DIAG = 4
-SOCK_DIAG_BY_FAMILY = 20
-NLM_F_REQUEST = 1
-NLMSG_ERROR = 2
-INET_DIAG_INFO = 2
-TCPI_BYTES_RECEIVED = 128     # offsets in struct tcp_info
-TCPI_BYTES_SENT = 200
-DIAG_MSG_SIZE = 72            # struct inet_diag_msg
-DIAG_RQUEUE = 56
-
-
-class ViewerEnd:
-    """The TCP counters of the viewer's end of one client connection."""
-
-    def __init__(self, client):
-        self.netlink = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_SOCK_DIAG)
-        loopback = socket.inet_aton("127.0.0.1") + bytes(12)
-        no_cookie = struct.pack("=III", 0, 0xFFFFFFFF, 0xFFFFFFFF)
-        sockid = (struct.pack("!HH", harness.PORT, client.getsockname()[1])
-                  + loopback + loopback + no_cookie)
-        body = struct.pack("=BBBxI", socket.AF_INET, socket.IPPROTO_TCP,
-                           1 << (INET_DIAG_INFO - 1), 0xFFFFFFFF) + sockid
-        self.request = struct.pack("=IHHII", 16 + len(body), SOCK_DIAG_BY_FAMILY,
-                                   NLM_F_REQUEST, 1, 0) + body
-
-    def counts(self):
-        """(bytes arrived, bytes arrived but not yet read, bytes sent)."""
-        self.netlink.send(self.request)
-        data = self.netlink.recv(65536)
-        length, kind = struct.unpack_from("=IH", data, 0)
-        if kind == NLMSG_ERROR:
-            raise OSError(-struct.unpack_from("=i", data, 16)[0], "no such connection")
-        unread = struct.unpack_from("=I", data, 16 + DIAG_RQUEUE)[0]
-        at = 16 + DIAG_MSG_SIZE
-        while at + 4 <= length:
-            size, attribute = struct.unpack_from("=HH", data, at)
-            if attribute == INET_DIAG_INFO:
-                if size - 4 < TCPI_BYTES_SENT + 8:
-                    raise RuntimeError("the kernel's tcp_info lacks the byte counters")
-                arrived = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_RECEIVED)[0]
-                sent = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_SENT)[0]
-                return arrived, unread, sent
-            at += (size + 3) & ~3
-        raise RuntimeError("sock_diag gave no tcp_info")
-
-    def close(self):
-        self.netlink.close()
+ViewerEnd = harness.ViewerEnd
 
 
 def resident_kb(pid):
@@ -211,20 +163,10 @@ class Flood:
         self.collect()
 
     def wait_taken(self, timeout=120):
-        deadline = time.monotonic() + timeout
-        spins = 0
-        while True:
-            arrived, unread, _ = self.end.counts()
-            if arrived == self.sent and unread == 0:
-                return
-            spins += 1
-            if spins % 256 == 0:
-                if not self.session.alive():
-                    raise AssertionError("the viewer died; console: %r" % self.session.text())
-                if time.monotonic() > deadline:
-                    raise AssertionError("the viewer stopped reading")
-            if spins > 8:
-                time.sleep(0.0005)
+        try:
+            self.end.wait_read(self.sent, timeout, self.session.alive)
+        except AssertionError as error:
+            raise AssertionError("%s; console: %r" % (error, self.session.text()))
 
     def collect(self, until=None, timeout=30):
         """Takes what has come back; with `until`, waits for that many bytes

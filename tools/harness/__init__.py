@@ -25,7 +25,9 @@ Parts (each a module of its own):
   console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``.
 - link: ``connect_client()``, ``receive_exactly(client, n, timeout)``
   (exact framing: never reads past the n bytes), ``TimedLink`` (replies with
-  their arrival times, each acknowledged at once, for the benchmark).
+  their arrival times, each acknowledged at once, for the benchmark),
+  ``ViewerEnd(client)`` (the kernel's counters of the viewer's end:
+  ``counts()``, ``wait_read(sent, timeout)`` waits until it read it all).
 - session: ``Session`` is the viewer on a display of its own with a client:
   ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
   ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
@@ -60,8 +62,8 @@ PLASTICARIUM_SHADERS (the folder of its five shader files).
 """
 
 from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
-from .link import (REPLY_LENGTH, LinkError, TimedLink, acknowledge_at_once, connect_client,
-                   receive_exactly)
+from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
+                   connect_client, receive_exactly)
 from .network import (PORT, exec_isolated, in_private_network, isolated_argv, namespace_prefix,
                       port_taken, reexec_isolated)
 from .picture import Image, png_bytes, xwd_region

@@ -7,6 +7,7 @@ read.
 """
 
 import socket
+import struct
 import time
 
 from .network import PORT
@@ -81,6 +82,7 @@ class TimedLink:
 
     def __init__(self, client):
         self.client = client
+        self.sent = 0  # bytes sent so far
         acknowledge_at_once(client)
 
     def send(self, data):
@@ -88,6 +90,7 @@ class TimedLink:
             self.client.sendall(data)
         except OSError as error:
             raise LinkError("the viewer closed the connection (%s)" % error)
+        self.sent += len(data)
 
     def replies(self, count, timeout):
         """[(reply, arrival)] for the next `count` replies, arrival by
@@ -117,3 +120,73 @@ class TimedLink:
         except OSError:
             pass
         self.client.close()
+
+
+# The viewer's end of a connection, from the kernel (sock_diag) -------------
+# It tells what the viewer has read, which nothing on the client's side can.
+
+NETLINK_SOCK_DIAG = 4
+SOCK_DIAG_BY_FAMILY = 20
+NLM_F_REQUEST = 1
+NLMSG_ERROR = 2
+INET_DIAG_INFO = 2
+TCPI_BYTES_RECEIVED = 128     # offsets in struct tcp_info
+TCPI_BYTES_SENT = 200
+DIAG_MSG_SIZE = 72            # struct inet_diag_msg
+DIAG_RQUEUE = 56
+
+
+class ViewerEnd:
+    """The TCP counters of the viewer's end of one client connection."""
+
+    def __init__(self, client):
+        self.netlink = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_SOCK_DIAG)
+        loopback = socket.inet_aton("127.0.0.1") + bytes(12)
+        no_cookie = struct.pack("=III", 0, 0xFFFFFFFF, 0xFFFFFFFF)
+        sockid = (struct.pack("!HH", PORT, client.getsockname()[1])
+                  + loopback + loopback + no_cookie)
+        body = struct.pack("=BBBxI", socket.AF_INET, socket.IPPROTO_TCP,
+                           1 << (INET_DIAG_INFO - 1), 0xFFFFFFFF) + sockid
+        self.request = struct.pack("=IHHII", 16 + len(body), SOCK_DIAG_BY_FAMILY,
+                                   NLM_F_REQUEST, 1, 0) + body
+
+    def counts(self):
+        """(bytes arrived, bytes arrived but not yet read, bytes sent)."""
+        self.netlink.send(self.request)
+        data = self.netlink.recv(65536)
+        length, kind = struct.unpack_from("=IH", data, 0)
+        if kind == NLMSG_ERROR:
+            raise OSError(-struct.unpack_from("=i", data, 16)[0], "no such connection")
+        unread = struct.unpack_from("=I", data, 16 + DIAG_RQUEUE)[0]
+        at = 16 + DIAG_MSG_SIZE
+        while at + 4 <= length:
+            size, attribute = struct.unpack_from("=HH", data, at)
+            if attribute == INET_DIAG_INFO:
+                if size - 4 < TCPI_BYTES_SENT + 8:
+                    raise RuntimeError("the kernel's tcp_info lacks the byte counters")
+                arrived = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_RECEIVED)[0]
+                sent = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_SENT)[0]
+                return arrived, unread, sent
+            at += (size + 3) & ~3
+        raise RuntimeError("sock_diag gave no tcp_info")
+
+    def close(self):
+        self.netlink.close()
+
+    def wait_read(self, sent, timeout, alive=None):
+        """Waits until all `sent` bytes have arrived and the viewer has read
+        them; raises AssertionError after `timeout` or once `alive()` is False."""
+        deadline = time.monotonic() + timeout
+        spins = 0
+        while True:
+            arrived, unread, _ = self.counts()
+            if arrived == sent and unread == 0:
+                return
+            spins += 1
+            if spins % 256 == 0:
+                if alive is not None and not alive():
+                    raise AssertionError("the viewer ended")
+                if time.monotonic() > deadline:
+                    raise AssertionError("the viewer stopped reading")
+            if spins > 8:
+                time.sleep(0.0005)

@@ -1,0 +1,235 @@
+"""plasticarium-bench: the frame time and reply latency of the real viewer,
+per mode and model, driven over its control link; also the fixed workload
+for profiling it, and the census of its heap allocations under valgrind.
+
+Run it as scripts/bench does: PYTHONPATH=tools python3 -m bench [options]
+(--help lists them).
+"""
+
+import argparse
+import os
+import shlex
+import subprocess
+import sys
+import tempfile
+
+import harness
+
+from . import callgrind, census, report
+from .cases import QUICK_CENSUS, all_cases, chosen_cases
+from .driving import BenchError, Viewer
+from .timing import Settings, run_timings
+
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+# Exit status of a census that found allocations beyond the message buffers.
+CENSUS_MISMATCH = 3
+
+
+def positive(text):
+    try:
+        value = int(text)
+    except ValueError:
+        value = 0
+    if not 0 < value <= 100000:
+        raise argparse.ArgumentTypeError("needs a positive number")
+    return value
+
+
+def parse_options(argv):
+    parser = argparse.ArgumentParser(
+        prog="plasticarium-bench",
+        description="Starts the viewer (under an Xvfb of its own when DISPLAY is unset), drives "
+        "it over TCP port 55555 from a private network namespace when the system allows one, "
+        "and measures the frame time and the status-query round trip of every mode.")
+    add = parser.add_argument
+    add("--rounds", type=positive, help="rounds; every case once per round (7)")
+    add("--burst", type=positive, help="status queries per burst, even (40)")
+    add("--singles", type=positive,
+        help="single round-trip queries per case and round, even (4)")
+    add("--bracket", type=positive, help="twist passes per bracket (40)")
+    add("--quick", action="store_true",
+        help="2 rounds of small bursts, or a census of 7 cases with few passes: a check that "
+        "it all runs")
+    add("--output", default=os.path.join(ROOT, "docs", "performance.md"),
+        help="Markdown report (default: docs/performance.md of the source)")
+    add("--no-output", action="store_true", help="write no Markdown report")
+    add("--viewer", default=os.environ.get("PLASTICARIUM_VIEWER")
+        or os.path.join(ROOT, "build", "bin", "plasticarium"),
+        help="the viewer (default: PLASTICARIUM_VIEWER, else build/bin/plasticarium of the "
+        "source)")
+    add("--case", action="append", default=[], metavar="NAME",
+        help="only the cases NAME names (a shell pattern such as 'ffd*/cube-*'; repeatable); "
+        "with --frames exactly one case, for a profile")
+    add("--census", action="store_true",
+        help="count heap allocations per pass under valgrind instead of timing")
+    add("--frames", type=positive, default=0,
+        help="with --case: bring the viewer to the case, answer N queries, quit: a fixed "
+        "workload to profile")
+    add("--warmup", type=positive, default=30,
+        help="with --frames: passes drawn before the measured ones (30)")
+    add("--on-settled", default="", metavar="CMD",
+        help="with --frames: run CMD (%%p: the viewer's pid) after the warm-up")
+    add("--on-done", default="", metavar="CMD", help="with --frames: run CMD after the passes")
+    add("--wrap", default="", metavar="CMD", help="start the viewer under CMD (e.g. valgrind)")
+    add("--env", action="append", default=[], metavar="NAME=VALUE",
+        help="extra environment for the viewer (repeatable)")
+    add("--start-timeout", type=positive, default=60,
+        help="seconds to wait for the viewer to listen (60)")
+    add("--no-namespace", action="store_true",
+        help="stay on the host's network (the port must be free)")
+    add("--xvfb", action="store_true", help="use an Xvfb of its own even when DISPLAY is set")
+    add("--callgrind-summary", metavar="FILE",
+        help="print a callgrind profile of the viewer by object, per frame")
+    options = parser.parse_args(argv)
+    options.settings = Settings()
+    options.census_settings = census.Settings()
+    if options.quick:
+        options.settings.quick()
+        options.census_settings.quick()
+    for name in ("rounds", "burst", "singles", "bracket"):
+        if getattr(options, name) is not None:
+            setattr(options.settings, name, getattr(options, name))
+    if options.settings.burst < 2 or options.settings.burst % 2:
+        parser.error("--burst must be even and at least 2: queries in taper and bend switch "
+                     "the parameter")
+    if options.settings.singles % 2:
+        parser.error("--singles must be even: queries in taper and bend switch the parameter")
+    if options.frames and len(options.case) != 1:
+        parser.error("--frames needs one --case")
+    for entry in options.env:
+        if "=" not in entry or entry.startswith("="):
+            parser.error("--env needs NAME=VALUE")
+    options.viewer = os.path.abspath(options.viewer)
+    options.command_line = " ".join(["plasticarium-bench"] + [shlex.quote(a) for a in argv])
+    return options
+
+
+def progress(text):
+    """A progress line on standard error; it rewrites itself on a terminal."""
+    if sys.stderr.isatty():
+        sys.stderr.write("\r\033[K" + text)
+    else:
+        sys.stderr.write(text + "\n")
+    sys.stderr.flush()
+
+
+def end_progress():
+    if sys.stderr.isatty():
+        sys.stderr.write("\n")
+
+
+def run_hook(command, pid):
+    if command:
+        argv = [word.replace("%p", str(pid)) for word in shlex.split(command)]
+        if subprocess.run(argv).returncode != 0:
+            raise BenchError("the command %s failed" % command)
+
+
+def profile_workload(viewer, case, options, reply_timeout):
+    """The fixed workload of --frames: the case, warm-up passes (which
+    compile its shader variants), then the measured ones between the hooks."""
+    progress("profile workload: " + case.name)
+    viewer.settle_into(case)
+    viewer.drive(case, options.warmup)
+    if case.method == "bracket":
+        viewer.settle_into(case)
+    run_hook(options.on_settled, viewer.pid)
+    viewer.drive(case, options.frames)
+    run_hook(options.on_done, viewer.pid)
+    end_progress()
+    print("drove %d passes of %s" % (options.frames, case.name))
+
+
+def main(argv):
+    options = parse_options(argv)
+    if options.callgrind_summary:
+        text = callgrind.summary(options.callgrind_summary)
+        if text is None:
+            print("plasticarium-bench: %s holds no frame of the viewer"
+                  % options.callgrind_summary, file=sys.stderr)
+            return 1
+        print(text)
+        return 0
+    cases = chosen_cases(options.case or (list(QUICK_CENSUS) if options.census and options.quick
+                                          else []))
+    if not cases or (options.frames and len(cases) != 1):
+        raise BenchError("--case %s names %s; the cases are: %s" % (
+            " ".join(options.case), "no case" if not cases else "%d cases" % len(cases),
+            " ".join(c.name for c in all_cases())))
+    if not os.access(options.viewer, os.X_OK):
+        raise BenchError("no viewer at %s (build it, or name it with --viewer)" % options.viewer)
+
+    if not options.no_namespace:
+        harness.reexec_isolated()
+    if harness.port_taken():
+        why = "port 55555 is taken"
+        if not harness.in_private_network():
+            why += (" on this network; stop whatever listens there"
+                    + (", or leave out --no-namespace" if options.no_namespace
+                       else ", or run where namespaces are allowed (unshare -n)"))
+        raise BenchError(why)
+
+    settings = options.settings
+    census_settings = options.census_settings
+
+    env = dict(entry.split("=", 1) for entry in options.env)
+    wrapper = shlex.split(options.wrap)
+    scratch = None
+    if options.census:
+        scratch = tempfile.mkdtemp(prefix="plasticarium-census-")
+        out_file = os.path.join(scratch, "census.callgrind")
+        wrapper = census.wrapper(out_file, os.path.join(scratch, "valgrind.log"))
+        # llvmpipe rasterises on the main thread: one count holds the frame.
+        env.setdefault("LP_NUM_THREADS", "0")
+
+    if os.environ.get("DISPLAY") and not options.xvfb:
+        display = harness.Display(name=os.environ["DISPLAY"])
+    else:
+        progress("starting Xvfb")
+        display = harness.Display()
+    try:
+        progress("starting the viewer " + options.viewer)
+        timeout = options.start_timeout * (10 if options.census else 1)
+        viewer = Viewer(options.viewer, display, env, wrapper, timeout, settings.reply_timeout)
+        status = 0
+        try:
+            if options.frames:
+                profile_workload(viewer, cases[0], options, settings.reply_timeout)
+            elif options.census:
+                dumps = census.Dumps(viewer.pid, out_file)
+                results = census.run_census(viewer, dumps, cases, census_settings, progress)
+                end_progress()
+                census.print_census(results)
+                if not census.census_holds(results):
+                    print("\nThe viewer's own code allocated where it should not "
+                          "(rows marked above).")
+                    status = CENSUS_MISMATCH
+            else:
+                facts = report.machine_facts(display, options.viewer, ROOT,
+                                             harness.in_private_network())
+                results = run_timings(viewer, cases, settings, progress)
+                end_progress()
+                report.print_timings(results, facts, settings)
+                if not options.no_output:
+                    report.write_between_markers(options.output, report.timings_markdown(
+                        results, facts, settings, options.command_line))
+                    print("\nwritten to %s" % options.output)
+        finally:
+            exit_status = viewer.quit(timeout)
+            if exit_status != 0:
+                print("plasticarium-bench: the viewer ended with status %s after the quit "
+                      "message" % exit_status, file=sys.stderr)
+        return status
+    finally:
+        display.close()
+        if scratch:
+            subprocess.run(["rm", "-rf", scratch])
+
+
+if __name__ == "__main__":
+    try:
+        sys.exit(main(sys.argv[1:]))
+    except BenchError as error:
+        end_progress()
+        print("plasticarium-bench: %s" % error, file=sys.stderr)
+        sys.exit(1)

@@ -4,12 +4,23 @@ Xvfb (Mesa's software OpenGL), driven by a real TCP client.
 A viewer serves one client per run, so each test is one session that walks
 through a group of related pictures. A message is known to be handled once a
 status query sent after it has been answered (messages are taken in order);
-a short settle then lets the next frame reach the screen. The twist mode and
-modes outside 0 to 4 answer no query, so there the test waits for the
-picture it expects, and fails when it never comes.
+two more answered queries then show that a frame of that state is on the
+screen (the harness's frame_on_screen), however slow the machine. The twist
+mode and modes outside 0 to 4 answer no query, so there the test waits for
+the picture it expects, and fails when it never comes.
+
+Wild values (bytes that are not digits) in the solid surface mode must not
+stall a frame: a table of wild nets and camera angles is timed against the
+slowest of a table of valid ones, whose pictures must be, pixel for pixel,
+those of tests/e2e/reference/, taken with a viewer that drew every net as
+it came. PLASTICARIUM_WRITE_REFERENCES=1 writes those pictures anew from the
+viewer under test instead of comparing.
 """
 
 import math
+import os
+import statistics
+import tempfile
 import time
 import unittest
 
@@ -17,8 +28,9 @@ import harness
 
 WIDTH = harness.WINDOW_WIDTH
 HEIGHT = harness.WINDOW_HEIGHT
-FRAME_WAIT = 0.4      # seconds for a handled message to show on screen
 PICTURE_TIMEOUT = 10  # seconds to wait for a picture that has no sync point
+REFERENCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "reference")
+WRITE_REFERENCES = os.environ.get("PLASTICARIUM_WRITE_REFERENCES") == "1"
 
 # Pixel counts. A picture "changes" when at least CHANGED pixels differ by
 # more than 24 in some channel; it is "the same" when at most SAME do (edge
@@ -99,39 +111,41 @@ def surface_position(x, y, z):
 
 # Sync points -----------------------------------------------------------------
 
+def answered(test, s, query):
+    s.send(query)
+    reply = s.reply()
+    test.assertIsNotNone(reply, "no reply to %r" % query)
+    return reply
+
+
 def sync_parameters(test, s):
     """Taper and bend modes: two queries answered means everything sent
     before them is handled; the second query selects the amount again.
-    Returns the amount's code."""
-    s.send(b"S000")
-    test.assertIsNotNone(s.reply(), "no reply to a parameter query")
-    s.send(b"S000")
-    amount = s.reply()
-    test.assertIsNotNone(amount, "no reply to a parameter query")
-    s.settle(FRAME_WAIT)
+    Returns the amount's code, once the frame is on the screen."""
+    answered(test, s, b"S000")
+    amount = answered(test, s, b"S000")
+    s.frame_on_screen(b"S000")
     return amount
 
 
 def sync_selection(test, s, query):
     """Surface and lattice modes: the query selects a point and coordinate
-    and answers with its displacement code."""
-    s.send(query)
-    code = s.reply()
-    test.assertIsNotNone(code, "no reply to %r" % query)
-    s.settle(FRAME_WAIT)
+    and answers with its displacement code; returns it once the frame is on
+    the screen."""
+    code = answered(test, s, query)
+    s.frame_on_screen(query)
     return code
 
 
 def wait_for_picture(s, accept, what):
     """For modes that answer no query: the first picture that `accept`s."""
-    deadline = time.monotonic() + PICTURE_TIMEOUT
-    while True:
-        shot = picture(s)
-        if accept(shot):
-            return shot
-        if time.monotonic() > deadline:
-            raise AssertionError("never saw %s" % what)
-        s.settle(0.1)
+    shots = []
+
+    def accepted():
+        shots.append(picture(s))
+        return accept(shots[-1])
+    harness.wait_until(accepted, PICTURE_TIMEOUT, "never saw %s" % what, interval=0.1)
+    return shots[-1]
 
 
 def session():
@@ -355,6 +369,127 @@ class CameraTest(unittest.TestCase):
             self.assertGreater(lit, 2000)
             self.assertGreater(mask_difference(at_500, at_140), 0.2 * lit)
             self.assertLess(mask_difference(at_500, at_140.rotated_half_turn()), 0.02 * lit)
+
+
+class CentreTest(unittest.TestCase):
+    def test_taper_and_bend_centres_move_the_picture(self):
+        # The solid torus at full amount; the centre at its two ends and in
+        # the middle gives three different pictures in each mode.
+        with session() as s:
+            s.send(b"1000")
+            for mode in (b"0000", b"0200"):
+                with self.subTest(mode=mode):
+                    s.send(mode + b"6999")
+                    sync_parameters(self, s)
+                    shots = {}
+                    for code in (b"000", b"499", b"999"):
+                        # The first query selects the centre, the second the
+                        # amount again.
+                        answered(self, s, b"S000")
+                        s.send(b"6" + code)
+                        self.assertEqual(answered(self, s, b"S000"), b"999", "the amount moved")
+                        sync_parameters(self, s)
+                        shots[code] = picture(s)
+                        self.assertGreater(shots[code].lit(), 2000)
+                    for first, second in ((b"000", b"499"), (b"499", b"999"), (b"000", b"999")):
+                        self.assertGreaterEqual(shots[first].difference(shots[second]), CHANGED,
+                                                "centres %s and %s look alike" % (first, second))
+
+
+# Wild values in the solid surface mode ---------------------------------------
+
+# A case: its name, the set-values as (point, coordinate, three value bytes),
+# then the elevation's and the azimuth's three bytes.
+VALID_NETS = (
+    ("rest", (), b"000", b"000"),
+    ("bulge up, from above", ((5, 1, b"999"),), b"030", b"045"),
+    ("corners pulled apart", ((0, 0, b"000"), (0, 2, b"000"), (0, 1, b"999"),
+                              (15, 0, b"999"), (15, 2, b"999"), (15, 1, b"000")), b"000", b"000"),
+    ("a corner at every extreme", ((0, 0, b"999"), (0, 1, b"999"), (0, 2, b"999")),
+     b"140", b"300"),
+    ("a point pressed down, from below", ((12, 1, b"000"), (6, 1, b"000")), b"270", b"090"),
+)
+# Points far beyond what valid codes reach; before the mend each of the first
+# four took seconds a frame in GLU (a point past the camera).
+WILD_NETS = (
+    ("point 0 x at 16, azimuth -851", ((0, 0, b"H08"),), b"000", b"'49"),
+    ("point 0 z at 16", ((0, 2, b"H08"),), b"000", b"000"),
+    ("point 0 x at 71, azimuth 210", ((0, 0, b"O00"),), b"000", b"210"),
+    ("point 0 z at 16, elevation 2408", ((0, 2, b"H08"),), b"H08", b"000"),
+    ("every corner up at 74", ((0, 1, b"O00"), (3, 1, b"O00"), (12, 1, b"O00"),
+                               (15, 1, b"O00")), b"030", b"045"),
+)
+FRAMES_PER_BURST = 5
+BURSTS = 3
+# A wild frame may take this many times the slowest valid one.
+FRAME_TIME_FACTOR = 5
+
+
+def show_net(test, s, edits, elevation, azimuth):
+    """The surface mode from rest with the edits and the camera angles; the
+    solid flag stays as it is."""
+    s.send(b"0300")
+    for point, coord, value in edits:
+        answered(test, s, b"S%02d%d" % (point, coord))
+        s.send(b"6" + value)
+    s.send(b"3" + elevation + b"4" + azimuth)
+    sync_selection(test, s, b"S000")
+
+
+def frame_seconds(test, s, limit):
+    """The median over a few bursts of queries of the time a frame takes:
+    the viewer takes one message a frame. Fails once a burst takes longer
+    than `limit` seconds."""
+    times = []
+    for _ in range(BURSTS):
+        started = time.perf_counter()
+        s.send(b"S000" * FRAMES_PER_BURST)
+        replies = harness.receive_exactly(s.client, 3 * FRAMES_PER_BURST, limit)
+        test.assertIsNotNone(replies, "%d frames took more than %.1f s"
+                             % (FRAMES_PER_BURST, limit))
+        times.append((time.perf_counter() - started) / FRAMES_PER_BURST)
+    return statistics.median(times)
+
+
+def reference_path(label):
+    return os.path.join(REFERENCE_DIR, "surface-" + label.replace(" ", "-").replace(",", "")
+                        + ".png")
+
+
+class WildValueTest(unittest.TestCase):
+    def test_wild_nets_draw_in_frame_time_and_valid_nets_as_before(self):
+        with session() as s:
+            s.send(b"1000")
+            slowest = 0.0
+            for label, edits, elevation, azimuth in VALID_NETS:
+                with self.subTest(label):
+                    show_net(self, s, edits, elevation, azimuth)
+                    shot = picture(s)
+                    path = reference_path(label)
+                    if WRITE_REFERENCES:
+                        os.makedirs(REFERENCE_DIR, exist_ok=True)
+                        shot.save_png(path)
+                    reference = harness.Image.load_png(path)
+                    if shot != reference:
+                        seen = os.path.join(tempfile.gettempdir(),
+                                            "seen-" + os.path.basename(path))
+                        shot.save_png(seen)
+                        self.fail("%d pixels differ from %s (the picture is in %s)"
+                                  % (shot.difference(reference, 0), path, seen))
+                    slowest = max(slowest, frame_seconds(self, s, 60))
+        limit = FRAME_TIME_FACTOR * slowest
+        print("\nslowest valid frame %.1f ms" % (1000 * slowest))
+        # A viewer of its own for each, so a stalled one leaves the others
+        # their verdict.
+        for label, edits, elevation, azimuth in WILD_NETS:
+            with self.subTest(label), session() as s:
+                s.send(b"1000")
+                show_net(self, s, edits, elevation, azimuth)
+                took = frame_seconds(self, s, max(limit * FRAMES_PER_BURST, 2.0))
+                print("%s: %.1f ms" % (label, 1000 * took))
+                self.assertLessEqual(took, limit, "%.1f ms a frame, the slowest valid "
+                                     "one %.1f ms" % (1000 * took, 1000 * slowest))
+                self.assertGreater(picture(s).lit(), 2000, "the patch is not drawn")
 
 
 if __name__ == "__main__":

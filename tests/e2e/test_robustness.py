@@ -27,6 +27,7 @@ the seed of the flood (the figures of a run are printed).
 
 import math
 import os
+import pwd
 import random
 import shutil
 import socket
@@ -54,9 +55,6 @@ MESSAGE_PATH_MARGIN_KB = 256
 
 NOT_Q = bytes(b for b in range(256) if b != ord("Q"))
 DIGITS = b"0123456789"
-
-
-ViewerEnd = harness.ViewerEnd
 
 
 def resident_kb(pid):
@@ -106,9 +104,8 @@ def after_connect(session):
 
 # The flood -----------------------------------------------------------------
 
-def random_message(rng, tame=False):
-    """Four bytes, none of them 'Q', mostly of the kinds that index the nets.
-    Tame: the values of set-value and angle messages are decimal digits."""
+def random_message(rng):
+    """Four bytes, none of them 'Q', mostly of the kinds that index the nets."""
     roll = rng.random()
     if roll < 0.35:
         kind = ord("S")
@@ -124,16 +121,13 @@ def random_message(rng, tame=False):
               for _ in range(3)]
     if kind in b"0 " and rng.random() < 0.6:
         digits[0] = rng.choice(b"01234")   # often a real mode, so the nets are reached
-    if tame and kind in b"346":
-        digits = [rng.choice(DIGITS) for _ in range(3)]
     return bytes([kind] + digits)
 
 
-def random_send(rng, tame=False):
-    """A run of messages for one send; its last one is often cut short
-    (never a tame value: its missing digits would make it wild)."""
-    data = b"".join(random_message(rng, tame) for _ in range(rng.randint(1, 24)))
-    if rng.random() < 0.5 and not (tame and data[-4] in b"346"):
+def random_send(rng):
+    """A run of messages for one send; its last one is often cut short."""
+    data = b"".join(random_message(rng) for _ in range(rng.randint(1, 24)))
+    if rng.random() < 0.5:
         data = data[:len(data) - rng.randint(0, 3)]
     return data
 
@@ -143,7 +137,7 @@ class Flood:
 
     def __init__(self, session):
         self.session = session
-        self.end = ViewerEnd(session.client)
+        self.end = harness.ViewerEnd(session.client)
         self.sent = 0          # bytes sent
         self.received = 0      # reply bytes received
         self.messages = 0      # receives the viewer made
@@ -242,9 +236,6 @@ class FloodTest(unittest.TestCase):
                     if undrawn_from is not None:
                         undrawn_growth += resident_kb(s.process.pid) - undrawn_from
                         undrawn_from = None
-                    # Out of range values go before the window shows again
-                    # (a mode outside 0 to 4 resets everything).
-                    flood.send(b"0900")
                 if draw != mapped:
                     s.display.run(["xdotool", "windowmap" if draw else "windowunmap",
                                    "--sync", window], check=True)
@@ -257,7 +248,7 @@ class FloodTest(unittest.TestCase):
                         for toggle in (b"", b"1000", b"2000", b"1000"):
                             flood.send(bytes([ord("0"), mode]) + b"00" + toggle)
                 while flood.messages - first < SEGMENT:
-                    flood.send(random_send(rng, tame=draw))
+                    flood.send(random_send(rng))
                 flood.sync(self)
                 if draw:
                     drawn += flood.messages - first
@@ -278,7 +269,7 @@ class FloodTest(unittest.TestCase):
             flood.send(b"0000")
             s.send(b"S000")
             self.assertEqual(s.reply(), b"499")
-            s.settle(0.5)
+            s.frame_on_screen()
             self.assertGreater(s.screenshot().lit(), 500, "the model is not drawn")
             print("\nflood: %d messages (%d drawn) in %.0f s, %d bytes, receives of 1 to 4 "
                   "bytes: %s, %d queries, %d replies; resident %d kB after %d messages, "
@@ -308,7 +299,7 @@ class ClientGoneTest(unittest.TestCase):
     def test_abortive_close_with_thousands_of_queries_unanswered(self):
         with harness.Session() as s:
             s.connect()
-            end = ViewerEnd(s.client)
+            end = harness.ViewerEnd(s.client)
             # Taper mode: every one of these queries is answered.
             s.send(b"0000" + b"S000" * 5000)
             harness.wait_until(lambda: end.counts()[2] >= 300, 30,
@@ -359,7 +350,7 @@ class ClientGoneTest(unittest.TestCase):
                 second.sendall(b"Q000S000")
                 s.settle(1.0)
                 self.assertTrue(s.alive(), s.text())
-                unaccepted = ViewerEnd(second)
+                unaccepted = harness.ViewerEnd(second)
                 arrived, unread, _ = unaccepted.counts()
                 unaccepted.close()
                 self.assertEqual((arrived, unread), (8, 8))
@@ -383,9 +374,12 @@ def can_read(path, argv_prefix=()):
     return done.returncode == 0
 
 
-# Without these two capabilities root is held to the file's permissions too.
-DROP_DAC = ["setpriv", "--inh-caps=-dac_override,-dac_read_search",
-            "--bounding-set=-dac_override,-dac_read_search"]
+def unprivileged_prefix():
+    """A command prefix that runs a program as the user nobody, for whom the
+    permissions of a file hold (root reads through mode 000)."""
+    nobody = pwd.getpwnam("nobody")
+    return ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+            "--clear-groups"]
 
 
 class ShaderFileTest(unittest.TestCase):
@@ -429,12 +423,15 @@ class ShaderFileTest(unittest.TestCase):
                 os.chmod(self.path(name), 0)
                 prefix = []
                 if can_read(self.path(name)):
-                    # Root reads through any permission; take that away.
-                    prefix = DROP_DAC
-                    if not can_read(self.path(SHADERS[0]), prefix):
-                        self.skipTest("without DAC override the folder itself is unreadable")
-                    if can_read(self.path(name), prefix):
-                        self.skipTest("no way to make a file unreadable here")
+                    # Root reads through any permission: run the viewer as
+                    # nobody, who may enter the folder and read the others.
+                    prefix = unprivileged_prefix()
+                    os.chmod(self.workdir, 0o755)
+                    readable = [other for other in SHADERS if other != name]
+                    if (can_read(self.path(name), prefix)
+                            or not all(can_read(self.path(other), prefix) for other in readable)):
+                        self.fail("no user here for whom mode 000 makes the file unreadable "
+                                  "and the other shaders stay readable")
                 after = self.run_failing(argv=prefix + [harness.VIEWER])
                 self.assertEqual(after, 'Cannot read shader file "%s".\n' % name)
                 os.chmod(self.path(name), 0o644)
@@ -461,7 +458,7 @@ class ShaderFileTest(unittest.TestCase):
                 s.send(mode + b"6700")
             s.send(b"0000S000")
             self.assertEqual(s.reply(), b"499")
-            s.settle(0.5)
+            s.frame_on_screen()
             self.assertGreater(s.screenshot().lit(), 500, "the model is not drawn")
             s.send(b"Q000")
             self.assertEqual(s.wait_exit(), 0)

@@ -48,14 +48,6 @@ def cardinals(text):
     return [int(value) for value in text.split("=", 1)[1].split(",")]
 
 
-def stacking_order(display):
-    """Managed client windows, bottom to top, as the window manager reports."""
-    line = display.run(["xprop", "-root", "_NET_CLIENT_LIST_STACKING"])
-    if "#" not in line:
-        return []
-    return [int(value, 16) for value in line.split("#", 1)[1].split(",")]
-
-
 class RootWatch:
     """Records every window created on the root of a display (xev)."""
 
@@ -95,6 +87,12 @@ class StartupOrderTest(unittest.TestCase):
             self.assertTrue(s.text().startswith(WAITING + CONNECTED))
             self.assertEqual(len(s.window_ids()), 1)
             self.assertEqual(s.window_geometry(), (0, 0, 600, 360))
+            # Placed by now (before the main loop). No manager runs here, so
+            # nothing keeps the window above and its state must not say so.
+            s.send(b"S000")
+            self.assertEqual(s.reply(), b"499")
+            state = window_property(s.display, s.window_ids()[0], "_NET_WM_STATE")
+            self.assertNotIn("_NET_WM_STATE_ABOVE", state)
 
     def test_messages_sent_during_startup_wait_and_are_taken_in_order(self):
         with harness.Session() as s:
@@ -111,40 +109,110 @@ class StartupOrderTest(unittest.TestCase):
             self.assertEqual(s.reply(), b"519")
 
 
+# Places a window titled Plasticarium elsewhere, whatever position it asks for.
+OPENBOX_PLACING_ELSEWHERE = """<?xml version="1.0" encoding="UTF-8"?>
+<openbox_config xmlns="http://openbox.org/3.4/rc">
+  <applications>
+    <application title="Plasticarium">
+      <position force="yes"><x>200</x><y>150</y></position>
+    </application>
+  </applications>
+</openbox_config>
+"""
+
+COVER = "cover"   # the title of the ordinary window mapped over the viewer
+
+
+def frame_origin(session):
+    """Where the viewer's frame (the client area less the manager's borders)
+    stands, and the client area's size."""
+    x, y, width, height = session.window_geometry()
+    extents = window_property(session.display, session.window_ids()[0], "_NET_FRAME_EXTENTS")
+    left, _, top, _ = cardinals(extents) if "=" in extents else (0, 0, 0, 0)
+    return x - left, y - top, width, height
+
+
+def activate_and_raise(display, window):
+    """Makes `window` the active window and raises it, and returns once the
+    manager has handled both: a state request sent after them must show."""
+    display.run(["xdotool", "windowactivate", "--sync", window], check=True)
+    state = window_property(display, window, "_NET_WM_STATE")
+    display.run(["xdotool", "windowraise", window], check=True)
+    display.run(["wmctrl", "-i", "-r", window, "-b", "toggle,skip_taskbar"], check=True)
+    harness.wait_until(lambda: window_property(display, window, "_NET_WM_STATE") != state, 10,
+                       "the window manager did not handle the requests")
+
+
 class WindowManagerTest(unittest.TestCase):
-    """Under a reparenting window manager (openbox)."""
+    """The placement under window managers: the frame at the screen's corner,
+    and the window kept above an ordinary window that is activated and raised
+    over it, judged by the pixels where the two overlap."""
 
-    def test_window_is_kept_above_at_top_left_with_its_size(self):
-        with harness.Session(window_manager=True) as s:
-            s.connect()
-            wid = s.window_ids()[0]
-            # The window manager applies the request on its own time, after
-            # it has mapped the window: wait for it rather than sample once.
+    def placed_and_kept_above(self, s):
+        s.send(b"S000")
+        self.assertEqual(s.reply(), b"499")
+        harness.wait_until(lambda: frame_origin(s) == (0, 0, 600, 360), 10,
+                           "the frame is not at the corner with its size: %r"
+                           % (frame_origin(s),))
+        x, y, _, _ = s.window_geometry()
+        viewer = s.window_ids()[0]
+        display = s.display
+        before = display.screenshot()
+        cover = subprocess.Popen(["xlogo", "-name", COVER, "-bg", "white", "-fg", "white",
+                                  "-geometry", "300x200+150+80"], env=display.env,
+                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        try:
+            window = harness.wait_until(lambda: display.viewable_window(COVER), 20,
+                                        "the cover window was not mapped")
+            cx, cy, cw, ch = display.window_geometry(COVER)
+            # The overlap of the two client areas, off their edges.
+            left, top = max(x, cx) + 2, max(y, cy) + 2
+            right, bottom = min(x + 600, cx + cw) - 2, min(y + 360, cy + ch) - 2
+            self.assertGreater((right - left) * (bottom - top), 20000, "too small an overlap")
+
+            def overlap(picture):
+                return picture.crop(left, top, right - left, bottom - top)
+            area = (right - left) * (bottom - top)
+            activate_and_raise(display, window)
+            self.assertLessEqual(overlap(display.screenshot()).difference(overlap(before)), 40,
+                                 "the activated window covers the viewer")
+
+            # The control: without keep-above the same steps cover the viewer.
+            display.run(["wmctrl", "-i", "-r", viewer, "-b", "remove,above"], check=True)
+            activate_and_raise(display, window)
             harness.wait_until(
-                lambda: "_NET_WM_STATE_ABOVE" in window_property(s.display, wid, "_NET_WM_STATE"),
-                10, "_NET_WM_STATE never held _NET_WM_STATE_ABOVE")
+                lambda: overlap(display.screenshot()).difference(overlap(before)) > 0.9 * area,
+                10, "without keep-above the other window does not cover the viewer")
+        finally:
+            cover.kill()
+            cover.wait()
 
-            x, y, width, height = s.window_geometry()
-            self.assertEqual((width, height), (600, 360))
-            # The frame, not the client area, stands at the corner.
-            left, _, top, _ = cardinals(window_property(s.display, wid, "_NET_FRAME_EXTENTS"))
-            self.assertEqual((x - left, y - top), (0, 0))
+    def test_frame_at_the_corner_and_kept_above_an_activated_window(self):
+        scratch = harness.scratch_dir()
+        config = os.path.join(scratch, "placing-elsewhere.xml")
+        with open(config, "w") as out:
+            out.write(OPENBOX_PLACING_ELSEWHERE)
+        try:
+            for manager, arguments in (("openbox", ()), ("icewm", ()),
+                                       ("openbox", ("--config-file", config))):
+                with self.subTest(manager=manager, arguments=arguments):
+                    with harness.Display(window_manager=manager,
+                                         window_manager_args=arguments) as display:
+                        with harness.Session(display=display) as s:
+                            s.connect()
+                            self.placed_and_kept_above(s)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
 
-    def test_window_started_later_stays_below(self):
-        with harness.Session(window_manager=True) as s:
-            s.connect()
-            viewer = int(s.window_ids()[0], 16)
-            other = subprocess.Popen(["xlogo", "-geometry", "600x360+0+0"], env=s.display.env,
-                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            try:
-                harness.wait_until(lambda: len(stacking_order(s.display)) == 2, 20,
-                                   "the second window was not managed")
-                s.settle(0.5)
-                order = stacking_order(s.display)
-                self.assertEqual(order[-1], viewer, "viewer not on top: %r" % order)
-            finally:
-                other.kill()
-                other.wait()
+    def test_display_on_the_command_line_is_the_one_placed(self):
+        # DISPLAY names a bare server; the command line the managed one,
+        # where the window opens and must be placed.
+        with harness.Display() as other, harness.Display(window_manager=True) as display:
+            with harness.Session(display=display, env={"DISPLAY": other.name},
+                                 argv=[harness.VIEWER, "-display", display.name]) as s:
+                s.connect()
+                self.assertEqual(other.window_ids(TITLE), [])
+                self.placed_and_kept_above(s)
 
 
 # The control link ----------------------------------------------------------
@@ -183,9 +251,13 @@ class ExchangeTest(unittest.TestCase):
             s.send(b"S000")
             self.assertEqual(s.reply(), b"999")
 
-            # "6S00" whole would set the amount to 3.5 and send nothing.
+            # "6S00" whole would set the amount to 3.5 and send nothing. The
+            # tail goes only once the viewer has read the lone byte (the
+            # kernel's count of the connection), so that receive held it alone.
+            end = harness.ViewerEnd(s.client)
             s.send(b"6")
-            s.settle(0.5)
+            end.wait_read(13, 10, s.alive)
+            end.close()
             s.send(b"S00")
             # The tail is a query of its own: it reports the centre ...
             self.assertEqual(s.reply(), b"499")

@@ -31,7 +31,9 @@ Parts (each a module of its own):
 - session: ``Session`` is the viewer on a display of its own with a client:
   ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
   ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
-  ``wait_exit()``; it fails on a sanitizer report at ``close()``. Its
+  ``wait_exit()``, ``frame_on_screen()`` (returns once the screen shows
+  the state after the messages handled so far); it fails on a sanitizer
+  report at ``close()``. Its
   ``argv`` is the program to run, default [PLASTICARIUM_VIEWER]; the
   shaders come from PLASTICARIUM_SHADERS or the viewer's folder.
 

@@ -3,8 +3,9 @@
 The Xvfb listens only on its abstract socket, which belongs to the network
 namespace it runs in, so servers in different namespaces never meet; it does
 not reset when its last client leaves, since a client that connects during a
-reset is refused. With `window_manager=True` openbox runs on it, and the
-display is handed out only once openbox really manages new windows.
+reset is refused. With `window_manager=True` openbox runs on it (or the
+manager named: "openbox", "icewm"), and the display is handed out only once
+the manager really manages new windows.
 """
 
 import os
@@ -17,6 +18,13 @@ from .picture import Image
 from .waiting import wait_until
 
 XVFB_SCREEN = "1024x768x24"
+
+# The window managers a display can run, by name: the command that starts
+# each on its own (no session manager, no helpers).
+WINDOW_MANAGERS = {
+    "openbox": ["openbox", "--sm-disable"],
+    "icewm": ["icewm"],
+}
 
 
 def start_xvfb(screen=XVFB_SCREEN, stderr=subprocess.DEVNULL):
@@ -60,11 +68,14 @@ class Display:
     """An X display: a fresh Xvfb (the default) or an existing one by name.
 
     `screen_size` is Xvfb's screen ("1024x768x24"); `window_manager` runs
-    openbox on the display; `name` (":0") uses a display that is already
+    openbox on the display (True), or the manager of WINDOW_MANAGERS that it
+    names, with `window_manager_args` added to its command line (openbox's
+    "--config-file", say); `name` (":0") uses a display that is already
     there and starts nothing.
     """
 
-    def __init__(self, window_manager=False, screen_size=XVFB_SCREEN, name=None):
+    def __init__(self, window_manager=False, screen_size=XVFB_SCREEN, name=None,
+                 window_manager_args=()):
         self.server = None
         self.server_log = None
         self.window_manager = None
@@ -73,7 +84,8 @@ class Display:
         self.name = name
         self.env = dict(os.environ, DISPLAY=self.name)
         if window_manager:
-            self._start_window_manager()
+            manager = "openbox" if window_manager is True else window_manager
+            self._start_window_manager(WINDOW_MANAGERS[manager] + list(window_manager_args))
 
     def _start_server(self, screen_size):
         # Under heavy load a server now and then dies while it picks its
@@ -90,26 +102,25 @@ class Display:
         raise RuntimeError("Xvfb did not start: %s"
                            % self.server_log.read().decode(errors="replace")[-2000:])
 
-    def _start_window_manager(self):
+    def _start_window_manager(self, argv):
         self.window_manager = subprocess.Popen(
-            ["openbox", "--sm-disable"], env=self.env,
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK" in self.run(
+            argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 30,
-            "openbox did not take the display")
+            "%s did not take the display" % argv[0])
         # openbox announces itself before it is ready to take windows; a
         # window mapped in between is never managed. A probe window that
-        # gets into the client list shows that it is ready.
+        # gets into the client list shows that a manager is ready.
         def clients():
             return self.run(["xprop", "-root", "_NET_CLIENT_LIST"]).count("0x")
         probe = subprocess.Popen(["xlogo", "-geometry", "10x10+700+500"], env=self.env,
                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         try:
-            wait_until(lambda: clients() > 0, 30, "openbox never managed a window")
+            wait_until(lambda: clients() > 0, 30, "%s never managed a window" % argv[0])
         finally:
             probe.kill()
             probe.wait()
-        wait_until(lambda: clients() == 0, 30, "openbox kept the probe window")
+        wait_until(lambda: clients() == 0, 30, "%s kept the probe window" % argv[0])
 
     # X clients -------------------------------------------------------------
     def run(self, argv, check=False):

@@ -58,6 +58,49 @@ def png_bytes(width, height, rgb):
             + chunk(b"IDAT", zlib.compress(rows, 9)) + chunk(b"IEND", b""))
 
 
+def png_pixels(data):
+    """The (width, height, rgb bytes) of an 8-bit RGB PNG without interlace,
+    as png_bytes writes it (any of the five row filters is read)."""
+    if data[:8] != b"\x89PNG\r\n\x1a\n":
+        raise ValueError("not a PNG file")
+    at, header, compressed = 8, None, b""
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        body = data[at + 8:at + 8 + length]
+        if kind == b"IHDR":
+            header = struct.unpack(">IIBBBBB", body)
+        elif kind == b"IDAT":
+            compressed += body
+        at += 12 + length
+    if header is None or header[2:] != (8, 2, 0, 0, 0):
+        raise ValueError("not an 8-bit RGB PNG without interlace: %r" % (header,))
+    width, height = header[:2]
+    raw = zlib.decompress(compressed)
+    stride = 3 * width
+    rows, previous = [], bytearray(stride)
+    for r in range(height):
+        kind = raw[r * (stride + 1)]
+        row = bytearray(raw[r * (stride + 1) + 1:(r + 1) * (stride + 1)])
+        for i in range(stride):
+            left = row[i - 3] if i >= 3 else 0
+            up = previous[i]
+            corner = previous[i - 3] if i >= 3 else 0
+            if kind == 1:
+                row[i] = (row[i] + left) & 0xFF
+            elif kind == 2:
+                row[i] = (row[i] + up) & 0xFF
+            elif kind == 3:
+                row[i] = (row[i] + (left + up) // 2) & 0xFF
+            elif kind == 4:
+                guess = left + up - corner
+                pa, pb, pc = abs(guess - left), abs(guess - up), abs(guess - corner)
+                nearest = left if pa <= pb and pa <= pc else up if pb <= pc else corner
+                row[i] = (row[i] + nearest) & 0xFF
+        rows.append(bytes(row))
+        previous = row
+    return width, height, b"".join(rows)
+
+
 class Image:
     """An RGB picture: width, height and its pixels, 3 bytes each, row by row."""
 
@@ -74,6 +117,12 @@ class Image:
     def from_xwd(raw, x=0, y=0, width=None, height=None):
         """A region of an xwd screen dump (the whole screen by default)."""
         return Image(*xwd_region(raw, x, y, width, height))
+
+    @staticmethod
+    def load_png(path):
+        """A picture from an RGB PNG file (as save_png writes it)."""
+        with open(path, "rb") as source:
+            return Image(*png_pixels(source.read()))
 
     def crop(self, x, y, width, height):
         rows = []

@@ -125,6 +125,25 @@ class Session:
             self.client.settimeout(None)
         return data == b""
 
+    def frame_on_screen(self, query=b"S000", timeout=10):
+        """Returns once a frame of the state after every handled message has
+        reached the X server, so a screenshot shows it.
+
+        Each pass of the viewer's loop draws a frame, then takes at most one
+        message. Call this once a reply has shown that the messages before it
+        are handled: it sends `query` twice, each once the reply before it has
+        come. The first is taken in a later pass, after a frame of that state;
+        the second in a pass later still, whose event handling has flushed the
+        frame before to the server. `query` must be answered in the mode at
+        hand and leave the state as it found it when sent twice (S000 in the
+        taper and bend modes, any selection in the surface and lattice modes).
+        Raises AssertionError when a reply does not come.
+        """
+        for _ in range(2):
+            self.send(query)
+            if self.reply(timeout) is None:
+                raise AssertionError("no reply to %r" % query)
+
     def settle(self, seconds=0.4):
         """Gives the viewer time to work off what was sent and draw frames."""
         time.sleep(seconds)

@@ -50,3 +50,7 @@ build_in() {
   cmake -S "$ROOT" -B "$dir" -DPLASTICARIUM_WERROR=ON "$@" >/dev/null
   cmake --build "$dir" -j"$(job_count)"
 }
+
+# What scripts/package needs on top of the build packages (kept here, apart
+# from the lists above, which grow).
+PACKAGE_PACKAGES=(dpkg-dev lintian)

@@ -1,0 +1,84 @@
+# Install rules and the Debian package (cpack -G DEB, run by scripts/package).
+#
+#   bin/plasticarium                  launcher: changes into the shader folder
+#                                     and starts the viewer below
+#   libexec/plasticarium/plasticarium the viewer itself
+#   bin/plasticarium-remote, bin/plasticarium-panel (when built)
+#   share/plasticarium/               the five shader files
+#   share/doc/plasticarium/           README, docs, copyright, changelog
+#   share/man/man1/                   the manual pages, compressed
+include(GNUInstallDirs)
+
+set(PLASTICARIUM_VIEWER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/plasticarium)
+set(PLASTICARIUM_SHADER_DIR ${CMAKE_INSTALL_DATADIR}/plasticarium)
+set(PLASTICARIUM_DOC_DIR ${CMAKE_INSTALL_DATADIR}/doc/plasticarium)
+
+install(TARGETS plasticarium RUNTIME DESTINATION ${PLASTICARIUM_VIEWER_DIR})
+install(FILES ${SHADER_FILES} DESTINATION ${PLASTICARIUM_SHADER_DIR})
+
+file(RELATIVE_PATH LAUNCHER_TO_SHADERS /${CMAKE_INSTALL_BINDIR} /${PLASTICARIUM_SHADER_DIR})
+file(RELATIVE_PATH LAUNCHER_TO_VIEWER /${CMAKE_INSTALL_BINDIR} /${PLASTICARIUM_VIEWER_DIR}/plasticarium)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/plasticarium.in ${CMAKE_BINARY_DIR}/launcher/plasticarium @ONLY)
+install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/plasticarium DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+set(MAN_PAGES plasticarium plasticarium-remote)
+foreach(program plasticarium-remote plasticarium-panel)
+  if(TARGET ${program})
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    if(program STREQUAL plasticarium-panel)
+      list(APPEND MAN_PAGES plasticarium-panel)
+    endif()
+  endif()
+endforeach()
+
+# Debian keeps manual pages and changelogs compressed, without time stamps
+# (-n) so that the package is the same at every build.
+find_program(GZIP_PROGRAM gzip REQUIRED)
+file(MAKE_DIRECTORY ${CMAKE_BINARY_DIR}/compressed)
+set(COMPRESSED_DOCS "")
+function(add_compressed source target)
+  add_custom_command(OUTPUT ${target}
+    COMMAND ${GZIP_PROGRAM} -9nc ${source} > ${target}
+    DEPENDS ${source} VERBATIM)
+  set(COMPRESSED_DOCS ${COMPRESSED_DOCS} ${target} PARENT_SCOPE)
+endfunction()
+foreach(page ${MAN_PAGES})
+  set(source ${CMAKE_SOURCE_DIR}/docs/man/${page}.1)
+  if(EXISTS ${source})
+    add_compressed(${source} ${CMAKE_BINARY_DIR}/compressed/${page}.1.gz)
+    install(FILES ${CMAKE_BINARY_DIR}/compressed/${page}.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endforeach()
+add_compressed(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/compressed/changelog.gz)
+add_custom_target(plasticarium_compressed_docs ALL DEPENDS ${COMPRESSED_DOCS})
+install(FILES ${CMAKE_BINARY_DIR}/compressed/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
+  DESTINATION ${PLASTICARIUM_DOC_DIR})
+
+install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PLASTICARIUM_DOC_DIR})
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${PLASTICARIUM_DOC_DIR}
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME plasticarium)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "interactive viewer for shape deformation, driven over TCP")
+set(CPACK_PACKAGE_CONTACT "Plasticarium maintainers <maintainers@users.noreply.c-seed-e7d29ebe.example>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# CPack puts the summary on the first line itself.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Plasticarium shows a torus or a finely subdivided cube warped on the
+graphics card by taper, twist or bend, or by a free-form deformation over a
+4 x 4 x 4 lattice, or a bicubic patch whose control net is edited point by
+point. Every change comes from one client over TCP port 55555, in four-byte
+ASCII messages; status queries answer with three digits.
+.
+plasticarium-remote, the companion client, sends commands from its
+arguments, a script or a prompt.")
+# The libraries come from dpkg-shlibdeps; the Mesa drivers, which are loaded
+# at run time, are declared by hand.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
+include(CPack)

@@ -11,8 +11,8 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(os.path.dirname(HERE), "e2e"))
+SOURCE = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+sys.path.insert(0, os.path.join(SOURCE, "tools"))
 
 EXCHANGE = ["mode surface", "select 5 z", "value 520", "select 5 z", "quit"]
 EXPECTED = "499\n519\n"
@@ -24,12 +24,17 @@ def main():
     if not viewer or not remote:
         print("==> plasticarium or plasticarium-remote is not on PATH")
         return 1
-    os.environ["PLASTICARIUM_VIEWER"] = viewer
     import harness
 
+    # Port 55555 of a namespace of our own: a viewer elsewhere on this
+    # machine cannot collide with this one.
+    harness.reexec_isolated()
+    if not harness.in_private_network() and harness.port_taken():
+        print("==> no private network namespace here, and port 55555 is taken")
+        return 1
     print("==> starting %s from %s under Xvfb" % (viewer, os.getcwd()), flush=True)
     with harness.Session(workdir=os.getcwd(), argv=[viewer]) as session:
-        session.wait_for_text("Waiting for a client to connect...", timeout=60)
+        session.wait_for_text(harness.WAITING, timeout=60)
         done = subprocess.run([remote] + EXCHANGE, capture_output=True, text=True,
                               timeout=120)
         print("==> %s %s: exit %d, replies %r"

@@ -34,8 +34,10 @@ ensure_packages() {
   if [ "$(id -u)" -ne 0 ]; then
     sudo=(sudo)
   fi
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
-  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
+  # A mirror that drops a connection now and then must not fail a run.
+  local apt=(env DEBIAN_FRONTEND=noninteractive apt-get -o Acquire::Retries=3)
+  "${sudo[@]}" "${apt[@]}" update -qq
+  "${sudo[@]}" "${apt[@]}" install -y -qq --no-install-recommends \
     "${missing[@]}"
 }
 

@@ -76,9 +76,12 @@ point. Every change comes from one client over TCP port 55555, in four-byte
 ASCII messages; status queries answer with three digits.
 .
 plasticarium-remote, the companion client, sends commands from its
-arguments, a script or a prompt.")
+arguments, a script or a prompt; plasticarium-panel drives the viewer with
+buttons and sliders and records what you do as such a script.")
 # The libraries come from dpkg-shlibdeps; the Mesa drivers, which are loaded
 # at run time, are declared by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
+# The panel's font; without it the panel falls back to Dear ImGui's own.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 include(CPack)

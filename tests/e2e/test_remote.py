@@ -9,10 +9,8 @@ private network namespace.
 import os
 import re
 import shutil
-import struct
 import subprocess
 import unittest
-import zlib
 
 import harness
 
@@ -127,48 +125,7 @@ class ClientAgainstViewer(unittest.TestCase):
 def read_png(path):
     """(width, height, RGB bytes) of an 8-bit RGB PNG, any filter types."""
     with open(path, "rb") as source:
-        data = source.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        raise ValueError("%s is no PNG" % path)
-    position, idat, header = 8, b"", None
-    while position < len(data):
-        length, kind = struct.unpack(">I4s", data[position:position + 8])
-        body = data[position + 8:position + 8 + length]
-        if zlib.crc32(kind + body) != struct.unpack(">I", data[position + 8 + length:
-                                                               position + 12 + length])[0]:
-            raise ValueError("%s: bad CRC in %r" % (path, kind))
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        position += 12 + length
-    width, height, depth, colour_type = header[:4]
-    if depth != 8 or colour_type != 2:
-        raise ValueError("%s: not 8-bit RGB" % path)
-    raw = zlib.decompress(idat)
-    stride = width * 3
-    rows, previous = [], bytearray(stride)
-    for row in range(height):
-        kind = raw[row * (stride + 1)]
-        line = bytearray(raw[row * (stride + 1) + 1:(row + 1) * (stride + 1)])
-        for i in range(stride if kind else 0):
-            left = line[i - 3] if i >= 3 else 0
-            up = previous[i]
-            corner = previous[i - 3] if i >= 3 else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 0xFF
-            elif kind == 2:
-                line[i] = (line[i] + up) & 0xFF
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 0xFF
-            elif kind == 4:
-                guess = left + up - corner
-                nearest = min((abs(guess - left), 0, left), (abs(guess - up), 1, up),
-                              (abs(guess - corner), 2, corner))[2]
-                line[i] = (line[i] + nearest) & 0xFF
-        rows.append(bytes(line))
-        previous = line
-    return width, height, b"".join(rows)
+        return harness.png_pixels(source.read())
 
 
 def picture_summary(width, rgb):

@@ -12,8 +12,8 @@ Parts (each a module of its own):
   that exists. ``run(argv)`` runs an X client there; ``window_ids(title)``,
   ``viewable_window(title)``, ``window_geometry(title)`` find windows;
   ``screenshot(x, y, w, h)`` reads the screen with xwd.
-- picture: ``Image`` (pixels, crop, counts, differences, ``save_png``),
-  ``xwd_region`` and ``png_bytes``.
+- picture: ``Image`` (pixels, crop, counts, differences, ``save_png``,
+  ``load_png``), ``xwd_region``, ``png_bytes`` and ``png_pixels``.
 - network: ``isolated_argv(argv)`` / ``exec_isolated(argv)`` run a command
   in a private network namespace (loopback up) so that port 55555 is its
   alone; ``reexec_isolated()`` does it for the running Python program;
@@ -68,7 +68,7 @@ from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at
                    connect_client, receive_exactly)
 from .network import (PORT, exec_isolated, in_private_network, isolated_argv, namespace_prefix,
                       port_taken, reexec_isolated)
-from .picture import Image, png_bytes, xwd_region
+from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program
 from .session import (SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session,
                       copy_shaders, sanitizer_report, scratch_dir, shader_dir, viewer_env)

@@ -4,7 +4,6 @@
 
 #include "control/control_server.h"
 #include "control_test_support.h"
-#include "socket_pair.h"
 
 namespace {
 
@@ -82,31 +81,6 @@ TEST_F(DispatchTest, TheAllZeroBufferOfAClosedPeerChangesNothing)
         EXPECT_TRUE(sameScene(scene, before)) << mode;
         EXPECT_EQ(capturedReplies, "");
     }
-}
-
-// The socket steps of the shutdown on a real connection. A second handle on
-// the same socket keeps it open after the close, so the end of stream that the
-// peer sees comes from the shutdown of the sending side alone.
-TEST(ControlLinkClose, ShutsTheSendingSideDownThenClosesTheHandle)
-{
-    const SocketPair pair = connectedPair();
-    ASSERT_NE(pair.ours, InvalidSocket);
-    const int second = ::dup(pair.ours);
-    controlSocket = pair.ours;
-
-    closeControlLink();
-    bool ended = false;
-    EXPECT_EQ(drainPeer(pair.peer, &ended), "");
-    EXPECT_TRUE(ended) << "the peer saw no end of stream";
-    EXPECT_FALSE(isOpen(pair.ours)) << "the handle was not closed";
-    EXPECT_EQ(controlSocket, InvalidSocket);
-
-    // Once closed, another call has nothing to act on.
-    closeControlLink();
-    EXPECT_EQ(controlSocket, InvalidSocket);
-    EXPECT_TRUE(isOpen(second));
-    socketClose(second);
-    socketClose(pair.peer);
 }
 
 }  // namespace

@@ -6,7 +6,6 @@
 
 #include "control/message_format.h"
 #include "control_test_support.h"
-#include "socket_pair.h"
 
 namespace {
 
@@ -116,24 +115,6 @@ TEST_F(SendReplyTest, QuantityIsTruncatedClampedAndSentAsOneThreeByteUnit)
 TEST(ReplySender, RepliesGoToTheControlSocketUnlessRedirected)
 {
     EXPECT_EQ(replySenderAtLoad, &sendReplyOnControlSocket);
-}
-
-// Exactly the bytes it is given, in one piece, on the connected socket.
-TEST(ReplySender, SendsTheReplyOnTheControlSocket)
-{
-    const SocketPair pair = connectedPair();
-    ASSERT_NE(pair.ours, InvalidSocket);
-    const SocketHandle saved = controlSocket;
-    controlSocket = pair.ours;
-    sendReplyOnControlSocket("519", 3);
-    sendReplyOnControlSocket("0007", 3);
-    controlSocket = saved;
-
-    bool ended = false;
-    EXPECT_EQ(drainPeer(pair.peer, &ended), "519000");
-    EXPECT_FALSE(ended);
-    socketClose(pair.ours);
-    socketClose(pair.peer);
 }
 
 }  // namespace

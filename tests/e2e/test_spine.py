@@ -10,7 +10,7 @@ import os
 import shutil
 import socket
 import subprocess
-import time
+import threading
 import unittest
 
 import harness
@@ -51,17 +51,32 @@ def cardinals(text):
 class RootWatch:
     """Records every window created on the root of a display (xev)."""
 
+    PROBE = "_PLASTICARIUM_WATCH_PROBE"
+
     def __init__(self, display):
         self.process = subprocess.Popen(
-            ["xev", "-root", "-event", "substructure"], env=display.env,
+            ["xev", "-root", "-event", "substructure", "-event", "property"], env=display.env,
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        # xev selects its events right after it starts; give it that moment.
-        time.sleep(0.5)
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        # xev watches once it reports a change of a root property of ours.
+        harness.wait_until(lambda: self._probe(display), 10, "xev did not start watching")
+
+    def _read(self):
+        for line in self.process.stdout:
+            self.lines.append(line)
+
+    def _probe(self, display):
+        display.run(["xprop", "-root", "-f", self.PROBE, "8s", "-set", self.PROBE, "1"],
+                    check=True)
+        return any(self.PROBE in line for line in self.lines)
 
     def created(self):
         self.process.terminate()
-        output, _ = self.process.communicate(10)
-        return output.count("CreateNotify")
+        self.process.wait(10)
+        self.reader.join(10)
+        return sum(line.count("CreateNotify") for line in self.lines)
 
 
 def output_after_connect(session):
@@ -352,7 +367,9 @@ class ShutdownTest(unittest.TestCase):
             s.connect()
             for key in ("q", "Q", "Return", "F1", "Up"):
                 press_key(s.display, key)
-            s.settle(0.5)
+            # Two more passes of the loop, each with its event handling,
+            # have run once two queries sent after the keys are answered.
+            s.frame_on_screen()
             self.assertTrue(s.alive(), s.text())
             s.send(b"S000")
             self.assertEqual(s.reply(), b"499")

@@ -16,7 +16,7 @@ import tempfile
 import harness
 
 from . import callgrind, census, report
-from .cases import QUICK_CENSUS, all_cases, chosen_cases
+from .cases import BRACKET, QUICK_CENSUS, all_cases, chosen_cases
 from .driving import BenchError, Viewer
 from .timing import Settings, run_timings
 
@@ -74,7 +74,8 @@ def parse_options(argv):
     add("--env", action="append", default=[], metavar="NAME=VALUE",
         help="extra environment for the viewer (repeatable)")
     add("--start-timeout", type=positive, default=60,
-        help="seconds to wait for the viewer to listen (60)")
+        help="seconds to wait for the viewer to listen (60; ten times as long under --wrap "
+        "or --census)")
     add("--no-namespace", action="store_true",
         help="stay on the host's network (the port must be free)")
     add("--xvfb", action="store_true", help="use an Xvfb of its own even when DISPLAY is set")
@@ -125,13 +126,13 @@ def run_hook(command, pid):
             raise BenchError("the command %s failed" % command)
 
 
-def profile_workload(viewer, case, options, reply_timeout):
+def profile_workload(viewer, case, options):
     """The fixed workload of --frames: the case, warm-up passes (which
     compile its shader variants), then the measured ones between the hooks."""
     progress("profile workload: " + case.name)
     viewer.settle_into(case)
     viewer.drive(case, options.warmup)
-    if case.method == "bracket":
+    if case.method == BRACKET:
         viewer.settle_into(case)
     run_hook(options.on_settled, viewer.pid)
     viewer.drive(case, options.frames)
@@ -189,12 +190,15 @@ def main(argv):
         display = harness.Display()
     try:
         progress("starting the viewer " + options.viewer)
-        timeout = options.start_timeout * (10 if options.census else 1)
-        viewer = Viewer(options.viewer, display, env, wrapper, timeout, settings.reply_timeout)
+        # Under valgrind everything takes tens of times as long.
+        slow = 10 if wrapper else 1
+        timeout = options.start_timeout * slow
+        viewer = Viewer(options.viewer, display, env, wrapper, timeout,
+                        settings.reply_timeout * slow)
         status = 0
         try:
             if options.frames:
-                profile_workload(viewer, cases[0], options, settings.reply_timeout)
+                profile_workload(viewer, cases[0], options)
             elif options.census:
                 dumps = census.Dumps(viewer.pid, out_file)
                 results = census.run_census(viewer, dumps, cases, census_settings, progress)

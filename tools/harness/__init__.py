@@ -8,7 +8,8 @@ Parts (each a module of its own):
 
 - display: ``Display()`` starts an Xvfb on a free display number (abstract
   socket only, ``-noreset``), ``Display(window_manager=True)`` adds openbox
-  and waits until it manages windows, ``Display(name=":0")`` uses a display
+  (``window_manager="icewm"`` another manager, ``window_manager_args`` its
+  options) and waits until it manages windows, ``Display(name=":0")`` uses a display
   that exists. ``run(argv)`` runs an X client there; ``window_ids(title)``,
   ``viewable_window(title)``, ``window_geometry(title)`` find windows;
   ``screenshot(x, y, w, h)`` reads the screen with xwd.

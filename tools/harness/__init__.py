@@ -20,7 +20,9 @@ Parts (each a module of its own):
   alone; ``reexec_isolated()`` does it for the running Python program;
   ``in_private_network()``; ``port_taken()``. From the shell:
   ``python3 -m harness isolated CMD ...`` and ``python3 -m harness
-  can-isolate`` (exit status 0 when namespaces work here).
+  can-isolate`` (exit status 0 when namespaces work here); ``python3 -m
+  harness on-display [--screen WxHxD] CMD ...`` runs CMD on an Xvfb of its
+  own (the GPU shader tests).
 - program: ``Program(argv, cwd, env, echo)`` starts any program (the viewer,
   the panel, an exe under wine, a program under valgrind) and reads its
   console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``.

@@ -9,6 +9,7 @@ Run it as scripts/bench does: PYTHONPATH=tools python3 -m bench [options]
 import argparse
 import os
 import shlex
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -175,8 +176,13 @@ def main(argv):
 
     env = dict(entry.split("=", 1) for entry in options.env)
     wrapper = shlex.split(options.wrap)
+    if wrapper and not shutil.which(wrapper[0]):
+        raise BenchError("no %s on PATH for --wrap" % wrapper[0])
     scratch = None
     if options.census:
+        for tool in ("valgrind", "callgrind_control"):
+            if not shutil.which(tool):
+                raise BenchError("the census needs %s (Debian package valgrind)" % tool)
         scratch = tempfile.mkdtemp(prefix="plasticarium-census-")
         out_file = os.path.join(scratch, "census.callgrind")
         wrapper = census.wrapper(out_file, os.path.join(scratch, "valgrind.log"))
@@ -227,7 +233,7 @@ def main(argv):
     finally:
         display.close()
         if scratch:
-            subprocess.run(["rm", "-rf", scratch])
+            shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

@@ -13,7 +13,6 @@ one block for the decoded digits of a command or of a query's selection
 needs none.
 """
 
-import glob
 import os
 import subprocess
 import time
@@ -137,10 +136,6 @@ class Dumps:
             per_frame = (time.monotonic() - started) / max(phase.frames, 1)
             time.sleep(min(max(per_frame * (frames - phase.frames), 0.1), 10.0))
             phase.add(self.dump())
-
-    def remove_all(self):
-        for path in glob.glob(self.out_file + "*"):
-            os.remove(path)
 
 
 def measure_case(viewer, dumps, case, settings):

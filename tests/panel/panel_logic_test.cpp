@@ -324,17 +324,23 @@ TEST(PanelKeys, EveryActionHasAKey)
     }
 }
 
-// The messages of a script's lines as a fresh viewer would get them.
-std::string scriptBytes(const std::string& text, std::vector<std::string>* problems)
+// The lines of a script's text, numbered as in its file.
+std::vector<ScriptLine> scriptLines(const std::string& text)
 {
     std::vector<ScriptLine> lines;
     size_t start = 0;
-    int number = 1;
-    while (start < text.size()) {
+    for (int number = 1; start < text.size(); ++number) {
         size_t end = text.find('\n', start);
-        addScriptLine(&lines, number++, text.substr(start, end - start));
+        addScriptLine(&lines, number, text.substr(start, end - start));
         start = end + 1;
     }
+    return lines;
+}
+
+// The messages of a script's lines as a fresh viewer would get them.
+std::string scriptBytes(const std::string& text, std::vector<std::string>* problems)
+{
+    std::vector<ScriptLine> lines = scriptLines(text);
     EXPECT_TRUE(checkScript(ViewerModel(), &lines, problems));
     std::string bytes;
     for (const ScriptLine& line : lines)
@@ -381,13 +387,7 @@ TEST(PanelRecord, TheRecordedScriptReplaysTheSameBytesAtThePaceTheyWereMade)
     Wire replay;
     readyWire(&replay);
     replay.sent.clear();
-    std::vector<ScriptLine> lines;
-    size_t start = 0;
-    for (int number = 1; start < text.size(); ++number) {
-        size_t end = text.find('\n', start);
-        addScriptLine(&lines, number, text.substr(start, end - start));
-        start = end + 1;
-    }
+    std::vector<ScriptLine> lines = scriptLines(text);
     ASSERT_TRUE(playScript(&replay.state, "recorded", lines, &problems));
     advance(&replay, 3000);
     EXPECT_EQ(replay.sent, done);

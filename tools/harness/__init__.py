@@ -39,6 +39,12 @@ Parts (each a module of its own):
   report at ``close()``. Its
   ``argv`` is the program to run, default [PLASTICARIUM_VIEWER]; the
   shaders come from PLASTICARIUM_SHADERS or the viewer's folder.
+- panel: ``Panel(display, args)`` starts plasticarium-panel (PLASTICARIUM_PANEL)
+  and drives it with xdotool: ``wait_ready()``, ``click(name)``,
+  ``drag(name, start, end)``, ``key(...)``, ``text_of(name)`` (what a control
+  shows), ``wait_idle()`` (all sent and answered), ``screenshot()``,
+  ``cpu_seconds()``; ``picture_beside_viewer()`` poses the viewer and the
+  panel side by side for a picture.
 
 Typical use::
 
@@ -63,6 +69,7 @@ Typical use::
             panel.stop()
 
 Environment: PLASTICARIUM_VIEWER (the viewer for ``Session``),
+PLASTICARIUM_PANEL (the panel for ``Panel``),
 PLASTICARIUM_SHADERS (the folder of its five shader files).
 """
 
@@ -71,6 +78,7 @@ from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at
                    connect_client, receive_exactly)
 from .network import (PORT, exec_isolated, in_private_network, isolated_argv, namespace_prefix,
                       port_taken, reexec_isolated)
+from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program
 from .session import (SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session,

@@ -5,6 +5,7 @@ wrapper (valgrind, wine ...). Standard output and standard error are read
 together by a thread, so a chatty program never blocks on a full pipe.
 """
 
+import os
 import signal
 import subprocess
 import threading
@@ -83,6 +84,12 @@ class Program:
     @property
     def returncode(self):
         return self.process.returncode
+
+    def cpu_seconds(self):
+        """The user and system CPU time the program has used so far, from the kernel."""
+        with open("/proc/%d/stat" % self.pid) as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
     def wait(self, timeout=None):
         """The exit status; raises subprocess.TimeoutExpired after `timeout`."""

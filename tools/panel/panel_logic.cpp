@@ -183,6 +183,7 @@ void queueCommand(PanelState* state, const ScriptCommand& sent, const QueueOptio
         reply.epoch = state->modeEpoch + (sent.kind == CommandRaw ? 1 : 0);
         reply.fromScript = options.fromScript;
         reply.optional = expectation != ReplyOne;
+        reply.asked = commandText(sent);
         if (sent.kind == CommandRaw) {
             reply.purpose = ReplyForRaw;
         } else if (sent.kind == CommandSelect) {
@@ -405,6 +406,7 @@ std::vector<Outgoing> takeGroup(PanelState* state, double nowMs)
             state->recorded.push_back({nowMs, outgoing.command});
     }
     state->lastGroupMs = nowMs;
+    state->changed = true;
     // After a reply the viewer has read everything before it.
     state->lastGroupLength = awaitsReply ? 0 : static_cast<int>(group.size());
     return group;
@@ -427,6 +429,8 @@ void replyArrived(PanelState* state, const std::string& reply, double nowMs)
     int code = digits ? std::stoi(reply) : -1;
     if (due.fromScript || due.purpose == ReplyForRaw)
         addLog(state, "reply " + escapeBytes(reply));
+    if (due.purpose != ReplyForHandshake)
+        state->lastReply = "the viewer replied " + escapeBytes(reply) + " to " + due.asked;
     if (!digits) {
         addLog(state, "the viewer sent " + escapeBytes(reply) + ", not three digits");
         return;

@@ -64,10 +64,16 @@ void writePlaces()
 {
     if (placesFile.empty())
         return;
-    std::string text;
+    // First how far the link is: whether all that was queued has gone and
+    // been answered.
+    std::string text = "state phase=" + std::to_string(panel.phase) +
+                       " known=" + std::to_string(panel.model.known ? 1 : 0) +
+                       " queued=" + std::to_string(panel.outbox.size()) +
+                       " due=" + std::to_string(panel.due.size()) +
+                       " playing=" + std::to_string(panel.player.playing ? 1 : 0) + "\n";
     for (const ControlPlace& at : places) {
         text += at.name + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-                std::to_string(at.width) + " " + std::to_string(at.height) + "\n";
+                std::to_string(at.width) + " " + std::to_string(at.height) + " " + at.text + "\n";
     }
     if (text == placesWritten)
         return;

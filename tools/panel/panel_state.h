@@ -63,6 +63,7 @@ struct DueReply {
     int epoch = 0;
     bool fromScript = false;  // a script's own query: its reply goes in the log
     bool optional = false;    // the state is unknown: it may not come
+    std::string asked;        // the command, as a script line
 };
 
 // Which latest-value-wins slot a message fills while a slider is dragged.
@@ -125,6 +126,8 @@ struct PanelState {
     std::string status;
     std::string error;
     std::vector<std::string> log;
+    // The viewer's last reply and what it answered.
+    std::string lastReply;
     // Set whenever something the window shows has changed.
     bool changed = true;
 };

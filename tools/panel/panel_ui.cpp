@@ -24,8 +24,8 @@ std::vector<ControlPlace>* placesOut = nullptr;
 // Notes and the key list, a size below the controls'.
 ImFont* smallFont = nullptr;
 
-// Notes where the last item lies under `name`.
-void place(const std::string& name)
+// Notes where the last item lies under `name`, with what it says.
+void place(const std::string& name, const std::string& text = "")
 {
     if (!placesOut)
         return;
@@ -37,6 +37,7 @@ void place(const std::string& name)
     at.y = static_cast<int>(min.y);
     at.width = static_cast<int>(max.x - min.x);
     at.height = static_cast<int>(max.y - min.y);
+    at.text = text;
     placesOut->push_back(at);
 }
 
@@ -98,7 +99,7 @@ bool codeSlider(const char* name, const std::string& label, int* code, bool focu
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();
     }
-    place(name);
+    place(name, label);
     return moved;
 }
 
@@ -141,7 +142,7 @@ void drawStatus(const PanelState& state)
     ImGui::Bullet();
     ImGui::TextUnformatted(word);
     ImGui::PopStyleColor();
-    place("status");
+    place("status", word);
     ImGui::SameLine();
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
     ImGui::TextWrapped("%s", state.phase == PhaseReady
@@ -152,7 +153,11 @@ void drawStatus(const PanelState& state)
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
         ImGui::TextWrapped("%s", state.error.c_str());
         ImGui::PopStyleColor();
-        place("error");
+        place("error", state.error);
+    }
+    if (!state.lastReply.empty()) {
+        muted(state.lastReply.c_str());
+        place("reply", state.lastReply);
     }
     if (state.phase == PhaseReady && !state.model.known)
         muted("Raw bytes went out: the panel no longer knows the viewer's state. Choose a mode.");
@@ -175,7 +180,7 @@ void drawModes(PanelState* state)
         bool on = state->model.known && state->model.mode == mode;
         if (toggleButton(labels[mode], on, mode < 3 ? third : half))
             chooseMode(state, mode);
-        place(names[mode]);
+        place(names[mode], on ? "on" : "off");
     }
     muted("choosing a mode again resets it, as the viewer does");
 }
@@ -188,15 +193,15 @@ void drawToggles(PanelState* state)
     bool controls = state->mirror.controls != 0;
     if (ImGui::Checkbox("solid (w)", &solid))
         toggleSolid(state);
-    place("solid");
+    place("solid", solid ? "on" : "off");
     ImGui::SameLine();
     if (ImGui::Checkbox("cube (o)", &cube))
         toggleObject(state);
-    place("object");
+    place("object", cube ? "on" : "off");
     ImGui::SameLine();
     if (ImGui::Checkbox("overlay (c)", &controls))
         toggleControls(state);
-    place("controls");
+    place("controls", controls ? "on" : "off");
 }
 
 void drawCamera(PanelState* state, const PanelUi& ui)
@@ -393,13 +398,13 @@ void drawScripts(PanelState* state, PanelUi* ui)
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
         ImGui::TextWrapped("%s", problem.c_str());
         ImGui::PopStyleColor();
-        place("problem");
+        place("problem", problem);
     }
     if (!ui->notice.empty())
         muted(ui->notice.c_str());
     for (const std::string& line : state->log) {
         ImGui::TextUnformatted(line.c_str());
-        place("log");
+        place("log", line);
     }
 }
 
@@ -429,7 +434,8 @@ void setUpPanelLook(float pixels)
     style.GrabMinSize = 14;
     style.WindowBorderSize = 0;
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
-    style.Colors[ImGuiCol_SliderGrab] = Accent;
+    // A grab that lets the label under it show through.
+    style.Colors[ImGuiCol_SliderGrab] = ImVec4(Accent.x, Accent.y, Accent.z, 0.55f);
     style.Colors[ImGuiCol_SliderGrabActive] = ImVec4(0.45f, 0.75f, 1.0f, 1.0f);
 }
 

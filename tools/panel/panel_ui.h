@@ -13,6 +13,7 @@
 struct ControlPlace {
     std::string name;
     int x = 0, y = 0, width = 0, height = 0;
+    std::string text;  // what it shows: a slider's label, on/off, a message
 };
 
 // The style and the font (DejaVu Sans at `pixels`, or ImGui's own when the

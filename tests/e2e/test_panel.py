@@ -1,0 +1,295 @@
+"""plasticarium-panel against the real viewer, driven as a person drives it.
+
+Each test has an Xvfb of its own with the viewer (the harness's Session,
+with no client of the test's: the panel is the viewer's client) and the
+real panel beside it, clicked, dragged and typed into with xdotool through
+the harness's Panel. What the panel shows comes from the file in which it
+notes its controls; what the viewer shows, from screenshots.
+"""
+
+import os
+import re
+import shutil
+import subprocess
+import time
+import unittest
+
+import harness
+
+PANEL = os.environ.get("PLASTICARIUM_PANEL", "")
+REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
+
+
+def picture_changes(session, before, message, timeout=20, least=500):
+    """Waits until the viewer's picture differs from `before` by `least` pixels."""
+    return harness.wait_until(
+        lambda: (lambda now: now if now.difference(before) >= least else None)(
+            session.screenshot()), timeout, message)
+
+
+def steady_picture(session, timeout=20):
+    """The viewer's picture once two screenshots a moment apart agree."""
+    last = session.screenshot()
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        time.sleep(0.3)
+        now = session.screenshot()
+        if now.difference(last) == 0:
+            return now
+        last = now
+    raise AssertionError("the viewer's picture never settled")
+
+
+def viewer_bytes_received():
+    """The bytes the kernel has taken in on the viewer's end of its client
+    connection (port 55555 is this test's alone, in its own namespace)."""
+    out = subprocess.run(["ss", "-tinH", "state", "established", "( sport = :55555 )"],
+                         capture_output=True, text=True, check=True).stdout
+    found = re.findall(r"bytes_received:(\d+)", out)
+    return sum(int(count) for count in found)
+
+
+def code_in(text):
+    """The code a control's label shows ("... (code 520)")."""
+    match = re.search(r"\(code (\d+)\)", text or "")
+    return int(match.group(1)) if match else None
+
+
+@unittest.skipUnless(PANEL, "plasticarium-panel is not built")
+class PanelDrivesTheViewer(unittest.TestCase):
+
+    def start(self, window_manager=False, args=(), viewer=True):
+        """A display, the viewer on it (unless `viewer` is False) and the panel."""
+        self.display = harness.Display(window_manager=window_manager)
+        self.addCleanup(self.display.close)
+        self.session = None
+        if viewer:
+            self.session = harness.Session(display=self.display)
+            self.addCleanup(self.session.close)
+            self.session.wait_for_text(harness.WAITING)
+        self.panel = harness.Panel(self.display, args=args)
+        self.addCleanup(self.panel.stop)
+        self.panel.wait_ready()
+        if viewer:
+            self.session.wait_for_window()
+            self.panel.wait_ready_link()
+        return self.panel
+
+    def test_mode_buttons_and_toggles_change_the_picture(self):
+        panel = self.start()
+        # The panel sits right of the viewer's window and does not cover it.
+        x, y = panel.origin()
+        self.assertGreaterEqual(x, harness.WINDOW_WIDTH)
+        start = steady_picture(self.session)
+        for control in ("mode-surface", "solid", "mode-ffd", "object", "controls"):
+            with self.subTest(control=control):
+                before = steady_picture(self.session)
+                panel.click(control)
+                panel.wait_for(lambda p: p.text_of(control) == "on" or control == "controls",
+                               "%s does not show as on" % control)
+                picture_changes(self.session, before, "%s changed nothing" % control)
+        self.assertEqual(panel.text_of("controls"), "off")
+        # Taper again: the start state but for solid and cube, which no mode resets.
+        panel.click("mode-taper")
+        panel.click("solid")
+        panel.click("object")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(start), 50)
+
+    def test_a_slider_drag_changes_the_picture_and_the_code_shown(self):
+        panel = self.start()
+        before = steady_picture(self.session)
+        self.assertEqual(code_in(panel.text_of("amount")), 0)
+        panel.drag("amount", 0.02, 0.75)
+        panel.wait_idle()
+        code = code_in(panel.text_of("amount"))
+        self.assertGreater(code, 600, panel.text_of("amount"))
+        self.assertIn("taper amount %.3f" % (code * 0.001001001001001), panel.text_of("amount"))
+        picture_changes(self.session, before, "the drag did not taper the torus")
+        # The centre slider: the panel switches with a query, whose reply it shows.
+        panel.drag("centre", 0.5, 0.1)
+        panel.wait_idle()
+        self.assertRegex(panel.text_of("reply"), r"the viewer replied \d{3} to query")
+        self.assertLess(code_in(panel.text_of("centre")), 200)
+
+    def test_selecting_a_patch_point_shows_the_viewers_reply(self):
+        panel = self.start()
+        panel.click("mode-surface")
+        panel.click("point-5")
+        panel.click("coord-z")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("reply"), "the viewer replied 499 to select 5 z")
+        before = steady_picture(self.session)
+        panel.drag("displacement", 0.5, 0.9)
+        panel.wait_idle()
+        code = code_in(panel.text_of("displacement"))
+        self.assertGreater(code, 700)
+        picture_changes(self.session, before, "moving point 5 did not bulge the patch")
+        panel.click("point-6")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("reply"), "the viewer replied 499 to select 6 z")
+        self.assertEqual(code_in(panel.text_of("displacement")), 499)
+        panel.click("point-5")
+        panel.wait_idle()
+        # Replies truncate: a code set reads back as itself or one below.
+        self.assertIn(panel.text_of("reply"), ["the viewer replied %03d to select 5 z" % c
+                                               for c in (code, code - 1)])
+        self.assertEqual(code_in(panel.text_of("displacement")), code)
+
+    def test_every_action_has_a_key(self):
+        panel = self.start(window_manager=True)
+        before = steady_picture(self.session)
+        panel.key("5", "bracketright", "bracketright", "y")   # ffd, point 2, y
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("reply"), "the viewer replied 499 to select 2 y")
+        panel.key("Page_Up", "Page_Up", "Page_Up", "Right")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("displacement")), 530)
+        panel.key("e", "Page_Up", "w", "c")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 10)
+        self.assertEqual(panel.text_of("solid"), "on")
+        self.assertEqual(panel.text_of("controls"), "off")
+        picture_changes(self.session, before, "the keys changed nothing")
+        # Quit asks once: n keeps the viewer, y ends it.
+        panel.key("q", "n")
+        self.assertIsNotNone(panel.text_of("quit"))
+        self.assertTrue(self.session.alive())
+        panel.key("q")
+        panel.wait_for(lambda p: p.text_of("quit-yes") is not None, "quit did not ask")
+        panel.key("y")
+        self.assertEqual(self.session.wait_exit(), 0)
+        panel.wait_for(lambda p: p.phase() == "lost", "the panel did not see the viewer end")
+        self.assertTrue(panel.alive())
+
+    @unittest.skipUnless(REMOTE, "plasticarium-remote is not built")
+    def test_a_recorded_script_replays_the_same_picture_with_the_remote(self):
+        scratch = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, scratch)
+        script = os.path.join(scratch, "session.txt")
+        panel = self.start(args=["--script", script])
+        panel.click("mode-surface")
+        panel.click("point-10")
+        panel.click("coord-y")
+        panel.drag("displacement", 0.5, 0.85)
+        panel.click("point-1")
+        panel.drag("displacement", 0.5, 0.2)
+        panel.drag("elevation", 0.0, 0.04)
+        panel.click("solid")
+        panel.wait_idle()
+        made = steady_picture(self.session)
+        panel.click("save")
+        panel.wait_for(lambda p: os.path.exists(script), "Save script wrote nothing")
+        with open(script) as recorded:
+            text = recorded.read()
+        self.assertIn("mode surface\n", text)
+        self.assertIn("wait ", text)
+        self.assertNotIn("query", text)
+        # The port is free again once this viewer is gone.
+        panel.stop()
+        self.session.close()
+
+        with harness.Session() as fresh:
+            fresh.wait_for_text(harness.WAITING)
+            done = subprocess.run([REMOTE, "--connect-timeout", "20", "-f", script],
+                                  capture_output=True, text=True, timeout=300)
+            self.assertEqual(done.returncode, 0, done.stderr)
+            replayed = steady_picture(fresh)
+            self.assertLess(replayed.difference(made), 50,
+                            "the replayed picture differs from the panel's:\n" + text)
+
+    def test_a_script_with_a_bad_line_is_refused_with_nothing_sent(self):
+        scratch = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, scratch)
+        script = os.path.join(scratch, "bad.txt")
+        with open(script, "w") as out:
+            out.write("mode surface\nselect 5 z\nvalue 700\nmode twist\nquery\n")
+        panel = self.start(args=["--script", script])
+        panel.wait_idle()
+        received = viewer_bytes_received()
+        self.assertEqual(received, 12)   # the start state and the two queries
+        before = steady_picture(self.session)
+        panel.click("play")
+        panel.wait_for(lambda p: p.texts("problem"), "the bad script was not shown")
+        self.assertEqual(panel.texts("problem"),
+                         ["line 5: query: the twist mode never answers a query"])
+        self.assertIn("nothing was sent", panel.text_of("error"))
+        time.sleep(0.5)
+        self.assertEqual(viewer_bytes_received(), received)
+        self.assertLess(steady_picture(self.session).difference(before), 50)
+        # The same file mended plays through the panel's connection.
+        with open(script, "w") as out:
+            out.write("mode surface\nselect 5 z\nvalue 700\nmode twist\nvalue 500\n")
+        panel.key("p")
+        panel.wait_idle()
+        self.assertEqual(viewer_bytes_received(), received + 20)
+        self.assertIn("script %s done" % script, panel.texts("log"))
+
+    def test_the_examples_tour_plays_from_the_panel(self):
+        tour = os.path.join(os.environ.get("PLASTICARIUM_SOURCE", ""), "examples", "tour.txt")
+        panel = self.start(args=["--script", tour])
+        panel.click("play")
+        panel.wait_for(lambda p: p.state().get("playing") == 1, "the tour did not start")
+        panel.wait_for(lambda p: any(t.startswith("mark ") for t in p.texts("log")),
+                       "the tour reached no mark")
+        self.assertIsNone(panel.text_of("problem"))
+        panel.key("Escape")
+        panel.wait_for(lambda p: p.state().get("playing") == 0, "Escape did not stop the tour")
+
+    def test_viewer_absent_then_started(self):
+        panel = self.start(viewer=False)
+        panel.wait_for(lambda p: "not reachable" in p.program.text() or
+                       p.phase() == "connecting", "the panel does not say it is connecting")
+        self.assertEqual(panel.text_of("status"), "connecting")
+        time.sleep(1.5)   # a few refused tries
+        self.assertTrue(panel.alive())
+        session = harness.Session(display=self.display)
+        self.addCleanup(session.close)
+        session.wait_for_window()
+        panel.wait_ready_link()
+        self.assertEqual(panel.text_of("status"), "connected")
+        panel.click("mode-bend")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-bend"), "on")
+
+    def test_a_viewer_that_serves_another_client_is_named_as_such(self):
+        self.display = harness.Display()
+        self.addCleanup(self.display.close)
+        session = harness.Session(display=self.display)
+        self.addCleanup(session.close)
+        session.connect()
+        panel = harness.Panel(self.display)
+        self.addCleanup(panel.stop)
+        panel.wait_ready()
+        panel.wait_for(lambda p: p.phase() == "unheard", "the panel did not give up waiting",
+                       timeout=40)
+        self.assertIn("already serves another client", panel.text_of("error"))
+        self.assertEqual(panel.text_of("status"), "not heard")
+
+    def test_launch_starts_the_viewer_beside_the_panel(self):
+        panel = self.start(viewer=False, args=["--launch"])
+        panel.wait_ready_link()
+        self.assertIsNotNone(self.display.viewable_window(harness.TITLE))
+        panel.click("quit")
+        panel.click("quit-yes")
+        panel.wait_for(lambda p: p.phase() == "lost", "the launched viewer did not quit")
+        harness.wait_until(lambda: not self.display.window_ids(harness.TITLE), 20,
+                           "the viewer's window stayed")
+
+    def test_an_untouched_panel_costs_no_cpu(self):
+        panel = self.start()
+        panel.click("mode-surface")
+        panel.wait_idle()
+        time.sleep(1)
+        used = panel.cpu_seconds()
+        viewer_used = self.session.program.cpu_seconds()
+        time.sleep(5)
+        idle = panel.cpu_seconds() - used
+        viewer = self.session.program.cpu_seconds() - viewer_used
+        print("CPU in 5 s untouched: panel %.3f s, the viewer beside it %.3f s" % (idle, viewer))
+        # A loop that drew or polled without waiting would use the whole 5 s.
+        self.assertLess(idle, 0.1)
+
+
+if __name__ == "__main__":
+    unittest.main()

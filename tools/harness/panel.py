@@ -1,0 +1,233 @@
+"""The panel (plasticarium-panel), started on a display and driven as a
+person drives it: the mouse and the keys, through xdotool.
+
+The panel prints "window 0x... ready" once its window is up, and, with
+PLASTICARIUM_PANEL_PLACES naming a file, keeps in that file where each of
+its controls lies and what it shows (one "NAME X Y W H TEXT" line each, in
+window pixels), after a first line "state phase=P known=K queued=Q due=D
+playing=S" that says how far its link is. ``Panel`` reads both, so a test
+clicks a control where a person sees it and waits on what the panel shows.
+
+    panel = harness.Panel(display)            # PLASTICARIUM_PANEL by default
+    panel.wait_ready()
+    panel.click("mode-surface")
+    panel.wait_idle()
+    panel.drag("displacement", 0.5, 0.8)
+    panel.key("Page_Up")
+    panel.text_of("displacement")             # "point 0 x +0.30 (code 529)"
+    panel.stop()
+
+``picture_beside_viewer(display, viewer_argv, panel_argv)`` poses both for
+the pictures of scripts/run and scripts/pictures.
+"""
+
+import os
+import re
+import tempfile
+import time
+
+from .program import Program
+from .session import WAITING, Session, sanitizer_report, viewer_env
+from .waiting import wait_until
+
+PANEL = os.environ.get("PLASTICARIUM_PANEL", "")
+PANEL_TITLE = "Plasticarium panel"
+READY = re.compile(r"window (0x[0-9a-fA-F]+) ready")
+# The values of LinkPhase in tools/panel/panel_state.h.
+PHASES = {0: "connecting", 1: "handshake", 2: "ready", 3: "unheard", 4: "lost"}
+
+
+class Panel:
+    """One run of the panel on `display`; `args` go on its command line."""
+
+    def __init__(self, display, args=(), argv=None, cwd=None, env=None, echo=None):
+        if not argv and not PANEL:
+            raise RuntimeError("PLASTICARIUM_PANEL is not set")
+        self.display = display
+        handle, self.places_file = tempfile.mkstemp(prefix="panel-places-", suffix=".txt")
+        os.close(handle)
+        os.remove(self.places_file)
+        extra = dict(env or {}, PLASTICARIUM_PANEL_PLACES=self.places_file)
+        self.program = Program(list(argv or [PANEL]) + list(args), cwd=cwd,
+                               env=viewer_env(display, extra), echo=echo)
+        self.window = None
+
+    # Starting ----------------------------------------------------------------
+    def wait_ready(self, timeout=30):
+        """Waits for the window; activates it under a window manager. Its id."""
+        self.program.wait_for_text(" ready", timeout)
+        self.window = READY.search(self.program.text()).group(1)
+        wait_until(lambda: "IsViewable" in self.display.run(["xwininfo", "-id", self.window]),
+                   timeout, "the panel's window was never mapped")
+        wait_until(lambda: self.state(), timeout, "the panel never said where its controls are")
+        self.activate()
+        return self.window
+
+    def activate(self):
+        """Gives the panel the keyboard, as a click on it would."""
+        if self.display.window_manager:
+            self.display.run(["xdotool", "windowactivate", "--sync", self.window], check=True)
+
+    # What it shows -----------------------------------------------------------
+    def _lines(self):
+        try:
+            with open(self.places_file) as places:
+                return places.read().splitlines()
+        except FileNotFoundError:
+            return []
+
+    def state(self):
+        """The first line as a dict of ints: phase, known, queued, due, playing."""
+        lines = self._lines()
+        if not lines or not lines[0].startswith("state "):
+            return {}
+        return {key: int(value) for key, value in
+                (field.split("=") for field in lines[0].split()[1:])}
+
+    def phase(self):
+        return PHASES.get(self.state().get("phase"), "")
+
+    def places(self, name):
+        """[(x, y, w, h, text)] of every control called `name`."""
+        found = []
+        for line in self._lines()[1:]:
+            parts = line.split(" ", 5)
+            if len(parts) >= 5 and parts[0] == name:
+                found.append((int(parts[1]), int(parts[2]), int(parts[3]), int(parts[4]),
+                              parts[5] if len(parts) > 5 else ""))
+        return found
+
+    def text_of(self, name):
+        """What the first control called `name` shows, or None when it is not shown."""
+        found = self.places(name)
+        return found[0][4] if found else None
+
+    def texts(self, name):
+        return [place[4] for place in self.places(name)]
+
+    def wait_for(self, predicate, message, timeout=30):
+        """Waits until `predicate(panel)` is true; fails with what it shows."""
+        try:
+            return wait_until(lambda: predicate(self), timeout, message)
+        except AssertionError:
+            raise AssertionError("%s; the panel shows:\n%s\nconsole: %r"
+                                 % (message, "\n".join(self._lines()), self.program.text()))
+
+    def wait_ready_link(self, timeout=30):
+        """Waits until the viewer has answered the panel."""
+        self.wait_for(lambda p: p.phase() == "ready", "the panel never got ready", timeout)
+
+    def wait_idle(self, timeout=30):
+        """Waits until everything queued has gone and every reply is in."""
+        self.wait_for(lambda p: p.state().get("queued") == 0 and p.state().get("due") == 0
+                      and not p.state().get("playing"), "the panel did not finish sending",
+                      timeout)
+
+    # The mouse and the keys --------------------------------------------------
+    def origin(self):
+        info = self.display.run(["xwininfo", "-id", self.window])
+        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
+        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
+        return x, y
+
+    def point(self, name, fx=0.5, fy=0.5):
+        """The screen position of a control, at a fraction of its width and height."""
+        found = self.wait_for(lambda p: p.places(name), "no control %r in the panel" % name)
+        x, y, width, height, _ = found[0]
+        left, top = self.origin()
+        return left + x + int(fx * (width - 1)), top + y + int(fy * (height - 1))
+
+    def _xdotool(self, *words):
+        self.display.run(["xdotool"] + [str(word) for word in words], check=True)
+
+    def click(self, name, fx=0.5, fy=0.5):
+        """A left click on a control."""
+        x, y = self.point(name, fx, fy)
+        self._xdotool("mousemove", "--sync", x, y, "click", 1)
+
+    def drag(self, name, start, end, steps=12):
+        """Presses on a slider at fraction `start` of its width, moves to
+        `end` in `steps` and lets go."""
+        x0, y = self.point(name, start)
+        x1, _ = self.point(name, end)
+        self._xdotool("mousemove", "--sync", x0, y, "mousedown", 1)
+        for step in range(1, steps + 1):
+            self._xdotool("mousemove", "--sync", x0 + (x1 - x0) * step // steps, y)
+        self._xdotool("mouseup", 1)
+
+    def key(self, *keys):
+        """Types keys (xdotool names: "4", "bracketright", "Page_Up") into the
+        panel: activated under a window manager, under the pointer without one."""
+        if self.display.window_manager:
+            self.activate()
+        else:
+            x, y = self.point("status")
+            self._xdotool("mousemove", "--sync", x, y)
+        self._xdotool("key", "--delay", 40, *keys)
+
+    # The process -------------------------------------------------------------
+    def screenshot(self):
+        """The picture of the panel's window."""
+        x, y = self.origin()
+        geometry = self.display.run(["xwininfo", "-id", self.window])
+        width = int(re.search(r"Width:\s+(\d+)", geometry).group(1))
+        height = int(re.search(r"Height:\s+(\d+)", geometry).group(1))
+        return self.display.screenshot(x, y, width, height)
+
+    def cpu_seconds(self):
+        """User and system CPU time the panel has used so far."""
+        return self.program.cpu_seconds()
+
+    def alive(self):
+        return self.program.alive()
+
+    def stop(self):
+        """Closes the panel; fails on a sanitizer report in its console."""
+        self.program.stop()
+        if os.path.exists(self.places_file):
+            os.remove(self.places_file)
+        sanitizer = sanitizer_report(self.program.text())
+        if sanitizer:
+            raise AssertionError("sanitizer report from the panel:\n" + sanitizer)
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.stop()
+        return False
+
+
+def picture_beside_viewer(display, viewer_argv, panel_argv, workdir=None, timeout=60):
+    """The viewer and the panel beside it on `display`, posed for a picture:
+    the surface patch, wire, with point 5 raised and point 10 lowered,
+    seen from above and to the side. Returns the picture of both windows (from the screen's top-left
+    corner to the panel's far edge)."""
+    with Session(display=display, argv=viewer_argv, workdir=workdir) as viewer:
+        viewer.wait_for_text(WAITING, timeout)
+        with Panel(display, argv=panel_argv) as panel:
+            panel.wait_ready(timeout)
+            viewer.wait_for_window(timeout)
+            panel.wait_ready_link(timeout)
+            panel.click("mode-surface")
+            panel.click("point-5")
+            panel.click("coord-y")
+            panel.drag("displacement", 0.5, 0.72)
+            panel.click("point-10")
+            panel.drag("displacement", 0.5, 0.3)
+            panel.drag("elevation", 0.0, 0.07)
+            panel.drag("azimuth", 0.0, 0.07)
+            panel.wait_idle(timeout)
+            x, y = panel.origin()
+            geometry = display.run(["xwininfo", "-id", panel.window])
+            width = x + int(re.search(r"Width:\s+(\d+)", geometry).group(1))
+            height = y + int(re.search(r"Height:\s+(\d+)", geometry).group(1))
+            last = display.screenshot(0, 0, width, height)
+            deadline = time.monotonic() + timeout
+            while time.monotonic() < deadline:
+                time.sleep(0.3)
+                now = display.screenshot(0, 0, width, height)
+                if now == last:
+                    break
+                last = now
+            return last

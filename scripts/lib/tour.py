@@ -8,8 +8,11 @@
                                      one: a picture of every "mark NAME" the
                                      client prints, saved as OUT/NN-NAME.png,
                                      an animated GIF when ImageMagick is there,
-                                     and quit at the end
+                                     and quit at the end; then OUT/panel.png,
+                                     a fresh viewer with the panel beside it
     tour.py viewer BIN [--headless]  the viewer alone, for the user's client
+    tour.py panel BIN                on a desktop: the viewer and the panel
+                                     beside it, its one client
 
 BIN is the folder holding the viewer, the client and the shaders; the viewer
 runs with it as its working directory. Progress lines start with "==>".
@@ -105,7 +108,7 @@ def settled_picture(display, timeout=5.0):
 def clear_old_pictures(out_dir):
     """Removes what an earlier tour left in `out_dir`, and nothing else."""
     for name in os.listdir(out_dir):
-        if re.fullmatch(r"\d\d-.*\.png|tour\.gif", name):
+        if re.fullmatch(r"\d\d-.*\.png|tour\.gif|panel\.png", name):
             os.remove(os.path.join(out_dir, name))
 
 
@@ -222,11 +225,51 @@ def tour_headless(bin_dir, script, out_dir):
         say("%d pictures of the tour are in %s/" % (len(paths), shown(out_dir)))
         if gif:
             say("the animation is %s" % shown(gif))
+        panel_picture(bin_dir, display, out_dir)
         return 0
     finally:
         if viewer:
             viewer.close()
         display.close()
+
+
+def panel_picture(bin_dir, display, out_dir):
+    """OUT/panel.png: a fresh viewer (the tour's has quit) with the panel
+    beside it, as a desktop run shows them."""
+    say("the panel beside a fresh viewer, for a picture")
+    try:
+        picture = harness.picture_beside_viewer(
+            display, [os.path.join(bin_dir, "plasticarium")],
+            [os.path.join(bin_dir, "plasticarium-panel")], workdir=bin_dir)
+    except (AssertionError, RuntimeError, subprocess.SubprocessError) as error:
+        raise Failure("the picture of the panel failed: %s" % error)
+    path = os.path.join(out_dir, "panel.png")
+    picture.save_png(path)
+    say("the viewer and the panel: %s" % shown(path))
+
+
+def panel_on_desktop(bin_dir):
+    """The viewer and the panel beside it, until the viewer ends."""
+    refuse_taken_port()
+    viewer = start_viewer(bin_dir, None)
+    panel = None
+    try:
+        panel = harness.Panel(viewer.display, argv=[os.path.join(bin_dir, "plasticarium-panel")],
+                              echo="    panel: ")
+        say("the panel is the viewer's client: drive it with the mouse or the keys it lists")
+        say("closing the panel leaves the viewer running; Escape in the viewer, or the "
+            "panel's Quit viewer, ends it")
+        said = False
+        while viewer.alive():
+            if not panel.alive() and not said:
+                say("the panel is closed; the viewer runs on until Escape in its window")
+                said = True
+            time.sleep(0.2)
+        return viewer.program.wait()
+    finally:
+        if panel:
+            panel.stop()
+        viewer.close()
 
 
 def viewer_alone(bin_dir, headless):
@@ -262,6 +305,8 @@ def main(argv):
             return tour_on_desktop(os.path.abspath(argv[2]), argv[3])
         if len(argv) == 6 and argv[1] == "tour" and argv[4] == "--headless":
             return tour_headless(os.path.abspath(argv[2]), argv[3], argv[5])
+        if len(argv) == 3 and argv[1] == "panel":
+            return panel_on_desktop(os.path.abspath(argv[2]))
         if len(argv) in (3, 4) and argv[1] == "viewer":
             return viewer_alone(os.path.abspath(argv[2]), argv[3:] == ["--headless"])
         print(__doc__, file=sys.stderr)

@@ -173,7 +173,7 @@ class ScriptsRunWithoutDisplay(unittest.TestCase):
         self.assertEqual(len(marks), 16)
         expected = ["%02d-%s.png" % (n + 1, mark) for n, mark in enumerate(marks)]
         pictures = sorted(name for name in os.listdir(out) if name.endswith(".png"))
-        self.assertEqual(pictures, expected)
+        self.assertEqual(pictures, expected + ["panel.png"])
         self.assertTrue(os.path.exists(os.path.join(out, "notes.txt")))
 
         previous = None
@@ -193,6 +193,16 @@ class ScriptsRunWithoutDisplay(unittest.TestCase):
                 # Each stage shows something new.
                 self.assertNotEqual(rgb, previous, "%s repeats the stage before" % name)
                 previous = rgb
+
+        # After the tour, the panel beside a fresh viewer: wider than the
+        # viewer's window, the viewer's red model at the left.
+        width, height, rgb = read_png(os.path.join(out, "panel.png"))
+        self.assertGreater(width, harness.WINDOW_WIDTH + 300)
+        self.assertGreater(height, harness.WINDOW_HEIGHT)
+        viewer_part = b"".join(rgb[row * width * 3:(row * width + harness.WINDOW_WIDTH) * 3]
+                               for row in range(harness.WINDOW_HEIGHT))
+        self.assertGreater(picture_summary(harness.WINDOW_WIDTH, viewer_part)[2], 1000)
+        self.assertIn("the viewer and the panel: ", done.stdout)
 
         gif = os.path.join(out, "tour.gif")
         if shutil.which("convert") or shutil.which("magick"):

@@ -53,9 +53,9 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
 
 const char* panelKeySummary()
 {
-    return "keys: 1-5 mode, w solid, o cube, c overlay, a amount/centre;\n"
-           "v value, e elevation, t turn; arrows step it by 1, PgUp/PgDn by 10;\n"
-           "[ ] point, x y z coordinate; s save, p play, Esc stop, q quit viewer";
+    return "keys: 1-5 mode, w solid, o cube, c overlay, a amount/centre,\n"
+           "v value, e elevation, t turn: arrows step it 1, PgUp/PgDn 10,\n"
+           "[ ] point, x y z coordinate, s save, p play, Esc stop, q quit";
 }
 
 std::string panelHelpText()

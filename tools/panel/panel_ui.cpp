@@ -296,14 +296,14 @@ void drawNet(PanelState* state, const PanelUi& ui)
 {
     int mode = state->model.mode;
     bool surface = mode == ModeSurface;
-    heading(surface ? "Surface patch: 4 x 4 control net" : "Free-form: 4 x 4 x 4 lattice");
+    heading(surface ? "Surface patch: 4 x 4 control net"
+                    : "Free-form: 4 x 4 x 4 lattice, x to the right, y up");
     if (surface) {
         muted("as seen from the start camera: x to the right, far edge on top");
         // Point 4i + j lies at x = (i - 1.5) * 2, z = (j - 1.5) * 2.
         drawPointGrid(state, state->mirror.surface,
                       [](int row, int column) { return 4 * column + row; });
     } else {
-        muted("layers back to front; in each, x to the right and y up");
         static const char* const layers[] = {"back  z -2", "z -2/3", "z +2/3", "front  z +2"};
         int selectedLayer = state->mirror.selPoint / 16;
         if (ImGui::BeginTabBar("layers")) {

@@ -11,6 +11,7 @@ import os
 import re
 import shutil
 import subprocess
+import sys
 import time
 import unittest
 
@@ -289,6 +290,39 @@ class PanelDrivesTheViewer(unittest.TestCase):
         print("CPU in 5 s untouched: panel %.3f s, the viewer beside it %.3f s" % (idle, viewer))
         # A loop that drew or polled without waiting would use the whole 5 s.
         self.assertLess(idle, 0.1)
+
+
+SOURCE = os.environ.get("PLASTICARIUM_SOURCE", "")
+
+
+@unittest.skipUnless(PANEL and SOURCE, "plasticarium-panel or the source tree is not known")
+class ScriptsRunOnADesktop(unittest.TestCase):
+
+    def test_scripts_run_opens_the_viewer_and_the_panel_beside_it(self):
+        # What scripts/run runs on a desktop once it has built (the build is
+        # left out: test_remote builds in the same folder at the same time),
+        # with this test's Xvfb as the desktop.
+        bin_dir = os.path.dirname(os.path.abspath(harness.VIEWER))
+        display = harness.Display()
+        self.addCleanup(display.close)
+        run = harness.Program(
+            [sys.executable, os.path.join(SOURCE, "scripts", "lib", "tour.py"), "panel", bin_dir],
+            cwd=SOURCE, env=display.env)
+        self.addCleanup(run.stop)
+        run.wait_for_text("the panel is the viewer's client", 300)
+        harness.wait_until(lambda: display.viewable_window(harness.TITLE), 30,
+                           "no viewer window")
+        harness.wait_until(lambda: display.viewable_window(harness.PANEL_TITLE), 30,
+                           "no panel window")
+        viewer_x, _, viewer_width, _ = display.window_geometry(harness.TITLE)
+        panel_x, _, _, _ = display.window_geometry(harness.PANEL_TITLE)
+        self.assertGreaterEqual(panel_x, viewer_x + viewer_width)
+        # Escape in the viewer ends the viewer, and the run with it.
+        display.run(["xdotool", "mousemove", "--sync", "300", "180", "key", "Escape"],
+                    check=True)
+        self.assertEqual(run.wait(30), 0, run.text())
+        harness.wait_until(lambda: not display.window_ids(harness.PANEL_TITLE), 20,
+                           "the panel outlived the run")
 
 
 if __name__ == "__main__":

@@ -1,10 +1,10 @@
 #include "tools/client/viewer_link.h"
 
-#include <chrono>
-
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+}  // namespace
 
 int millisecondsUntil(Clock::time_point deadline)
 {
@@ -12,8 +12,6 @@ int millisecondsUntil(Clock::time_point deadline)
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
     return left > 0 ? static_cast<int>(left) : 0;
 }
-
-}  // namespace
 
 bool parsePort(const std::string& text, int* port)
 {

@@ -4,6 +4,7 @@
 // stream may hand over in pieces. The remote waits on it with timeouts; the
 // panel only takes what its poll says has arrived.
 
+#include <chrono>
 #include <string>
 
 #include "platform/client_socket.h"
@@ -44,6 +45,10 @@ enum WaitOutcome { GotReply, NoReplyInTime, ConnectionGone };
 
 // Waits up to timeoutMs for one whole reply and takes it.
 WaitOutcome linkAwaitReply(ViewerLink* link, int timeoutMs, std::string* reply);
+
+// What is left of the time until `deadline`, in whole milliseconds, 0 once
+// it has passed: the timeout to hand to a wait.
+int millisecondsUntil(std::chrono::steady_clock::time_point deadline);
 
 // Closes the connection (an orderly close: the viewer runs on) and forgets
 // what was pending.

@@ -15,13 +15,6 @@ bool fail(RemoteSession* session, const ScriptLine& line, const std::string& why
     return false;
 }
 
-int millisecondsUntil(Clock::time_point deadline)
-{
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
 // Bytes that came although nothing was due: the model would be wrong if they
 // were taken for the next reply, so they are shown and dropped.
 void dropUnexpected(RemoteSession* session)

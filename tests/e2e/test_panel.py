@@ -137,6 +137,34 @@ class PanelDrivesTheViewer(unittest.TestCase):
                                                for c in (code, code - 1)])
         self.assertEqual(code_in(panel.text_of("displacement")), code)
 
+    def test_every_parameter_of_every_mode_by_mouse(self):
+        panel = self.start()
+        # (mode button, [(slider, where to drag it from, to)])
+        reach = [
+            ("mode-twist", [("amount", 0.02, 0.6), ("azimuth", 0.02, 0.2)]),
+            ("mode-bend", [("amount", 0.02, 0.7), ("centre", 0.5, 0.8)]),
+            ("mode-taper", [("centre", 0.5, 0.2), ("amount", 0.02, 0.5)]),
+        ]
+        for mode, sliders in reach:
+            panel.click(mode)
+            for slider, start, end in sliders:
+                with self.subTest(mode=mode, slider=slider):
+                    before = code_in(panel.text_of(slider))
+                    panel.drag(slider, start, end)
+                    panel.wait_idle()
+                    self.assertNotEqual(code_in(panel.text_of(slider)), before,
+                                        panel.text_of(slider))
+        # The lattice's last layer, its far corner, by tab and button.
+        panel.click("mode-ffd")
+        panel.click("layer-3")
+        panel.click("point-63")
+        panel.click("coord-x")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("reply"), "the viewer replied 499 to select 63 x")
+        panel.drag("displacement", 0.5, 0.9)
+        panel.wait_idle()
+        self.assertGreater(code_in(panel.text_of("displacement")), 700)
+
     def test_every_action_has_a_key(self):
         panel = self.start(window_manager=True)
         before = steady_picture(self.session)

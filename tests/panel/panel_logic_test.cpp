@@ -142,6 +142,27 @@ TEST(PanelConnection, AViewerThatNeverAnswersIsSaidToServeAnotherClient)
     EXPECT_TRUE(connectDue(state, 10000 + ConnectRetryMs));
 }
 
+TEST(PanelConnection, AReplyThatDoesNotComeIsShownAndTheStateNoLongerTrusted)
+{
+    Wire wire;
+    readyWire(&wire);
+    chooseMode(&wire.state, ModeSurface);
+    selectPoint(&wire.state, 5, 2);
+    EXPECT_EQ(takeGroup(&wire.state, 100).size(), 1u);
+    EXPECT_EQ(takeGroup(&wire.state, 200).size(), 1u);
+    panelTick(&wire.state, 200 + ReplyTimeoutMs - 1);
+    EXPECT_TRUE(wire.state.error.empty());
+    panelTick(&wire.state, 200 + ReplyTimeoutMs + 1);
+    EXPECT_NE(wire.state.error.find("a reply did not come within 5 s"), std::string::npos);
+    EXPECT_FALSE(wire.state.model.known);
+    // Only a mode brings the controls back.
+    toggleSolid(&wire.state);
+    EXPECT_TRUE(wire.state.outbox.empty());
+    chooseMode(&wire.state, ModeSurface);
+    EXPECT_TRUE(wire.state.model.known);
+    EXPECT_EQ(wire.state.outbox.size(), 1u);
+}
+
 TEST(PanelControls, EachControlSendsItsMessage)
 {
     struct Case {

@@ -4,10 +4,10 @@
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
-#include <cstdio>
 
 #include "app/keyboard.h"
 #include "control/control_server.h"
+#include "platform/process_setup.h"
 #include "platform/window_placement.h"
 #include "render/frame_rendering.h"
 #include "render/graphics_setup.h"
@@ -24,7 +24,7 @@ int main(int argc, char** argv)
 {
     // A launcher reading the console through a pipe must see every message
     // as soon as it is printed.
-    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    prepareProcess();
 
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);

@@ -3,10 +3,16 @@
 // retry, send all of a buffer, receive with a timeout. The socket headers stay
 // behind this interface.
 
+#include <cstdint>
 #include <string>
 
+#ifdef _WIN32
+using ClientSocket = std::uintptr_t;  // Winsock's SOCKET
+constexpr ClientSocket NoClientSocket = ~static_cast<ClientSocket>(0);
+#else
 using ClientSocket = int;
 constexpr ClientSocket NoClientSocket = -1;
+#endif
 
 // What clientReceive returns besides a byte count (> 0) or 0 for a peer that
 // closed its sending side.

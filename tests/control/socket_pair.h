@@ -1,13 +1,8 @@
 #pragma once
 // Two connected stream sockets of the system, so the socket steps of the
 // control link act on a real connection with a peer the test controls.
-// POSIX only, like the socket layer these tests exercise.
-#include <cerrno>
+// Each system has its own: Winsock has no socketpair and no dup.
 #include <string>
-
-#include <fcntl.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include "platform/socket_layer.h"
 
@@ -15,6 +10,15 @@ struct SocketPair {
     SocketHandle ours = InvalidSocket;
     SocketHandle peer = InvalidSocket;
 };
+
+#ifdef _WIN32
+#include "socket_pair_win32.h"
+#else
+#include <cerrno>
+
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 inline SocketPair connectedPair()
 {
@@ -28,6 +32,12 @@ inline SocketPair connectedPair()
 inline bool isOpen(int descriptor)
 {
     return ::fcntl(descriptor, F_GETFD) != -1 || errno != EBADF;
+}
+
+// A second handle on the same socket.
+inline SocketHandle secondHandle(SocketHandle socket)
+{
+    return ::dup(socket);
 }
 
 // Everything the peer can read now without waiting; `ended` tells whether the
@@ -49,3 +59,4 @@ inline std::string drainPeer(int peer, bool* ended)
         bytes.append(chunk, static_cast<size_t>(count));
     }
 }
+#endif

@@ -162,6 +162,7 @@ void playScriptFile(PanelState* state, PanelUi* ui)
         state->error = ui->scriptFile + " was refused, nothing was sent:";
         return;
     }
+    // The log says that it plays.
     state->error.clear();
-    ui->notice = "playing " + ui->scriptFile;
+    ui->notice.clear();
 }

@@ -1,9 +1,7 @@
 #include "platform/client_socket.h"
 
 #include <cerrno>
-#include <chrono>
 #include <cstring>
-#include <thread>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -14,19 +12,18 @@
 #include <sys/types.h>
 #include <unistd.h>
 
-namespace {
+#include "platform/client_socket_system.h"
 
-using Clock = std::chrono::steady_clock;
-
-int millisecondsLeft(Clock::time_point deadline)
+bool clientSocketsReady(std::string* /*why*/)
 {
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
+    return true;
 }
 
-// One non-blocking connect to one address, finished within waitMs.
-// Returns the connected socket (blocking again) or NoClientSocket.
+std::string lookupFailureText(int code)
+{
+    return gai_strerror(code);
+}
+
 ClientSocket connectOnce(const addrinfo* address, int waitMs, std::string* why)
 {
     int fd = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
@@ -58,44 +55,6 @@ ClientSocket connectOnce(const addrinfo* address, int waitMs, std::string* why)
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     return fd;
-}
-
-}  // namespace
-
-ClientSocket clientConnect(const char* host, unsigned short port, double timeoutSeconds,
-                           std::string* why)
-{
-    auto deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
-    std::string service = std::to_string(port);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    for (;;) {
-        addrinfo* addresses = nullptr;
-        int lookup = getaddrinfo(host, service.c_str(), &hints, &addresses);
-        if (lookup != 0) {
-            *why = gai_strerror(lookup);
-        } else {
-            for (addrinfo* address = addresses; address; address = address->ai_next) {
-                int waitMs = millisecondsLeft(deadline);
-                // Each try gets a moment even at the deadline, so a zero timeout
-                // still means one real attempt.
-                ClientSocket fd =
-                    connectOnce(address, waitMs > 1000 ? 1000 : (waitMs < 100 ? 100 : waitMs), why);
-                if (fd != NoClientSocket) {
-                    freeaddrinfo(addresses);
-                    return fd;
-                }
-            }
-            freeaddrinfo(addresses);
-        }
-        int left = millisecondsLeft(deadline);
-        if (left == 0)
-            return NoClientSocket;
-        std::this_thread::sleep_for(std::chrono::milliseconds(left < 100 ? left : 100));
-    }
 }
 
 bool clientSendAll(ClientSocket socket, const char* bytes, int length)

@@ -2,26 +2,14 @@
 // POSIX client, with select for the waits and Winsock's own error texts.
 #include "platform/client_socket.h"
 
-#include <chrono>
-#include <thread>
 #include <type_traits>
 
-#include <winsock2.h>
-#include <ws2tcpip.h>
+#include "platform/client_socket_system.h"
 
 static_assert(std::is_same<ClientSocket, SOCKET>::value, "ClientSocket must be Winsock's SOCKET");
 static_assert(NoClientSocket == INVALID_SOCKET, "NoClientSocket must be INVALID_SOCKET");
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int millisecondsLeft(Clock::time_point deadline)
-{
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
 
 // The system's text for a Winsock error, with its number, which is what a
 // Windows user looks up.
@@ -42,9 +30,11 @@ std::string errorText(int code)
     return result + " (" + std::to_string(code) + ")";
 }
 
+}  // namespace
+
 // Winsock must be started once before the first call; it stays started until
 // the process ends.
-bool winsockStarted(std::string* why)
+bool clientSocketsReady(std::string* why)
 {
     static bool started = false;
     if (!started) {
@@ -58,6 +48,13 @@ bool winsockStarted(std::string* why)
     }
     return true;
 }
+
+std::string lookupFailureText(int code)
+{
+    return errorText(code);
+}
+
+namespace {
 
 void setNonBlocking(SOCKET socket, bool nonBlocking)
 {
@@ -84,8 +81,8 @@ int waitFor(SOCKET socket, bool forWriting, int waitMs)
     return count > 0 ? 1 : 0;
 }
 
-// One non-blocking connect to one address, finished within waitMs.
-// Returns the connected socket (blocking again) or NoClientSocket.
+}  // namespace
+
 ClientSocket connectOnce(const addrinfo* address, int waitMs, std::string* why)
 {
     SOCKET socket = ::socket(address->ai_family, address->ai_socktype, address->ai_protocol);
@@ -117,46 +114,6 @@ ClientSocket connectOnce(const addrinfo* address, int waitMs, std::string* why)
     setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&noDelay),
                sizeof noDelay);
     return socket;
-}
-
-}  // namespace
-
-ClientSocket clientConnect(const char* host, unsigned short port, double timeoutSeconds,
-                           std::string* why)
-{
-    if (!winsockStarted(why))
-        return NoClientSocket;
-    auto deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
-    std::string service = std::to_string(port);
-    addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
-    hints.ai_socktype = SOCK_STREAM;
-    hints.ai_protocol = IPPROTO_TCP;
-    for (;;) {
-        addrinfo* addresses = nullptr;
-        int lookup = getaddrinfo(host, service.c_str(), &hints, &addresses);
-        if (lookup != 0) {
-            *why = errorText(lookup);
-        } else {
-            for (addrinfo* address = addresses; address; address = address->ai_next) {
-                int waitMs = millisecondsLeft(deadline);
-                // Each try gets a moment even at the deadline, so a zero timeout
-                // still means one real attempt.
-                ClientSocket socket =
-                    connectOnce(address, waitMs > 1000 ? 1000 : (waitMs < 100 ? 100 : waitMs), why);
-                if (socket != NoClientSocket) {
-                    freeaddrinfo(addresses);
-                    return socket;
-                }
-            }
-            freeaddrinfo(addresses);
-        }
-        int left = millisecondsLeft(deadline);
-        if (left == 0)
-            return NoClientSocket;
-        std::this_thread::sleep_for(std::chrono::milliseconds(left < 100 ? left : 100));
-    }
 }
 
 bool clientSendAll(ClientSocket socket, const char* bytes, int length)

@@ -110,16 +110,23 @@ class Display:
             "%s did not take the display" % argv[0])
         # openbox announces itself before it is ready to take windows; a
         # window mapped in between is never managed. A probe window that
-        # gets into the client list shows that a manager is ready.
+        # gets into the client list shows that a manager is ready; one left
+        # out was mapped too early, so a new probe tries again.
         def clients():
             return self.run(["xprop", "-root", "_NET_CLIENT_LIST"]).count("0x")
-        probe = subprocess.Popen(["xlogo", "-geometry", "10x10+700+500"], env=self.env,
-                                 stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        try:
-            wait_until(lambda: clients() > 0, 30, "%s never managed a window" % argv[0])
-        finally:
-            probe.kill()
-            probe.wait()
+        deadline = time.monotonic() + 45
+        while True:
+            probe = subprocess.Popen(["xlogo", "-geometry", "10x10+700+500"], env=self.env,
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: clients() > 0, 5, "")
+                break
+            except AssertionError:
+                if time.monotonic() > deadline:
+                    raise AssertionError("%s never managed a window" % argv[0])
+            finally:
+                probe.kill()
+                probe.wait()
         wait_until(lambda: clients() == 0, 30, "%s kept the probe window" % argv[0])
 
     # X clients -------------------------------------------------------------

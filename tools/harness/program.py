@@ -104,5 +104,9 @@ class Program:
             self.process.send_signal(signal.SIGKILL)
         stop_process(self.process)
         self.reader.join(5)
-        self.process.stdout.close()
+        # A process the program started (wine's services, say) may hold its
+        # console open after it ends; the reader then blocks on the pipe, and
+        # closing under it would block too. The daemon reader goes with us.
+        if not self.reader.is_alive():
+            self.process.stdout.close()
 

@@ -68,6 +68,10 @@ Typical use::
                                20, "no panel window")
             panel.stop()
 
+Every Xvfb, window manager and Program gets SIGTERM once the thread that
+started it ends (``setpriv --pdeathsig``), so a run killed by a timeout leaves
+nothing behind; start them from the main thread.
+
 Environment: PLASTICARIUM_VIEWER (the viewer for ``Session``),
 PLASTICARIUM_PANEL (the panel for ``Panel``),
 PLASTICARIUM_SHADERS (the folder of its five shader files).

@@ -9,6 +9,7 @@ the manager really manages new windows.
 """
 
 import os
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -27,6 +28,15 @@ WINDOW_MANAGERS = {
 }
 
 
+def dying_with_caller(argv):
+    """`argv` started so that it gets SIGTERM when the thread that starts it
+    ends (setpriv --pdeathsig): a harness killed by a timeout leaves no Xvfb
+    or viewer behind. Start long-lived programs from the main thread."""
+    if shutil.which("setpriv"):
+        return ["setpriv", "--pdeathsig", "TERM"] + list(argv)
+    return list(argv)
+
+
 def start_xvfb(screen=XVFB_SCREEN, stderr=subprocess.DEVNULL):
     """Starts Xvfb on a display number nobody uses.
 
@@ -35,8 +45,9 @@ def start_xvfb(screen=XVFB_SCREEN, stderr=subprocess.DEVNULL):
     """
     read_end, write_end = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
-         "-nolisten", "tcp", "-nolisten", "unix", "-noreset", "+extension", "GLX"],
+        dying_with_caller(["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+                           "-nolisten", "tcp", "-nolisten", "unix", "-noreset",
+                           "+extension", "GLX"]),
         pass_fds=(write_end,), stdin=subprocess.DEVNULL,
         stdout=subprocess.DEVNULL, stderr=stderr)
     os.close(write_end)
@@ -85,7 +96,12 @@ class Display:
         self.env = dict(os.environ, DISPLAY=self.name)
         if window_manager:
             manager = "openbox" if window_manager is True else window_manager
-            self._start_window_manager(WINDOW_MANAGERS[manager] + list(window_manager_args))
+            try:
+                self._start_window_manager(WINDOW_MANAGERS[manager] + list(window_manager_args))
+            except BaseException:
+                # Nobody gets this display to close: stop what it started.
+                self.close()
+                raise
 
     def _start_server(self, screen_size):
         # Under heavy load a server now and then dies while it picks its
@@ -104,7 +120,8 @@ class Display:
 
     def _start_window_manager(self, argv):
         self.window_manager = subprocess.Popen(
-            argv, env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            dying_with_caller(argv), env=self.env, stdout=subprocess.DEVNULL,
+            stderr=subprocess.DEVNULL)
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
             ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 30,
             "%s did not take the display" % argv[0])

@@ -11,7 +11,7 @@ import subprocess
 import threading
 import time
 
-from .display import stop_process
+from .display import dying_with_caller, stop_process
 
 
 class Program:
@@ -28,7 +28,7 @@ class Program:
         self.changed = threading.Condition()
         self._echoed = 0
         self.process = subprocess.Popen(
-            self.argv, cwd=cwd, env=env, stdin=subprocess.DEVNULL,
+            dying_with_caller(self.argv), cwd=cwd, env=env, stdin=subprocess.DEVNULL,
             stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
         self.pid = self.process.pid
         self.reader = threading.Thread(target=self._read_output, daemon=True)

@@ -320,6 +320,25 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertLess(idle, 0.1)
 
 
+@unittest.skipUnless(PANEL, "plasticarium-panel is not built")
+class PanelCommandLine(unittest.TestCase):
+
+    def test_the_command_line_is_checked_before_a_display_is_needed(self):
+        no_display = {key: value for key, value in os.environ.items() if key != "DISPLAY"}
+        cases = [
+            (["--bogus"], 2, "plasticarium-panel: unknown option --bogus (see --help)"),
+            (["-display", ":1", "--port", "0"], 2, "--port takes 1 ... 65535, not 0"),
+            (["--help"], 0, "usage: plasticarium-panel"),
+            (["-sync", "--help"], 0, "usage: plasticarium-panel"),
+        ]
+        for argv, status, says in cases:
+            with self.subTest(argv=argv):
+                done = subprocess.run([PANEL] + argv, env=no_display, capture_output=True,
+                                      text=True, timeout=30)
+                self.assertEqual(done.returncode, status, done.stderr)
+                self.assertIn(says, done.stdout + done.stderr)
+
+
 SOURCE = os.environ.get("PLASTICARIUM_SOURCE", "")
 
 

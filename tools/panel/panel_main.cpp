@@ -253,20 +253,19 @@ void launchViewer()
 
 int main(int argc, char** argv)
 {
-    // Help needs no display; the toolkit's own options (-display ...) are
-    // taken out by glutInit before ours are read.
+    // The command line is checked before glutInit opens the display, so a
+    // bad option or --help needs none.
     PanelOptions options;
     std::string why;
-    if (parsePanelOptions(argc, argv, &options, &why) && options.help) {
-        std::printf("%s", panelHelpText().c_str());
-        return 0;
-    }
-    glutInit(&argc, argv);
-    options = PanelOptions();
     if (!parsePanelOptions(argc, argv, &options, &why)) {
         std::fprintf(stderr, "plasticarium-panel: %s (see --help)\n", why.c_str());
         return 2;
     }
+    if (options.help) {
+        std::printf("%s", panelHelpText().c_str());
+        return 0;
+    }
+    glutInit(&argc, argv);
     panelInit(&panel, options.host, options.port, nowMs());
     ui.scriptFile = options.scriptFile;
     if (const char* file = std::getenv("PLASTICARIUM_PANEL_PLACES"))

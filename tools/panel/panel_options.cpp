@@ -1,11 +1,47 @@
 #include "tools/panel/panel_options.h"
 
+#include <cstring>
+#include <iterator>
+
 #include "tools/client/viewer_link.h"
+
+namespace {
+
+// The toolkit's own options, which glutInit takes out of the command line
+// after ours are checked; the first two take a value.
+const char* const ToolkitOptions[] = {"-display", "-geometry", "-direct", "-indirect",
+                                      "-iconic",  "-gldebug",  "-sync"};
+constexpr int ToolkitOptionsWithValue = 2;
+
+// How many words of argv from `at` on are a toolkit option: 0 when the
+// word is not one, -1 when its value is missing.
+int toolkitWords(int argc, char** argv, int at)
+{
+    for (int index = 0; index < static_cast<int>(std::size(ToolkitOptions)); ++index) {
+        if (std::strcmp(argv[at], ToolkitOptions[index]) != 0)
+            continue;
+        if (index >= ToolkitOptionsWithValue)
+            return 1;
+        return at + 1 < argc ? 2 : -1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string* why)
 {
     for (int at = 1; at < argc; ++at) {
         std::string word = argv[at];
+        int toolkit = toolkitWords(argc, argv, at);
+        if (toolkit < 0) {
+            *why = word + " needs a value";
+            return false;
+        }
+        if (toolkit > 0) {
+            at += toolkit - 1;
+            continue;
+        }
         if (word == "--help" || word == "-h") {
             options->help = true;
             continue;
@@ -75,6 +111,9 @@ std::string panelHelpText()
                "  --script FILE   the file Save script writes and Play script reads\n"
                "                  (plasticarium-session.txt)\n"
                "  --help          this text\n"
+               "\n"
+               "The toolkit's options (-display NAME, -geometry SPEC ...) work as in other\n"
+               "X programs.\n"
                "\n"
                "The panel keeps trying to connect until the viewer listens. It then puts the\n"
                "viewer in its start state (the taper mode) and asks it two status queries;\n"

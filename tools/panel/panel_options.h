@@ -13,8 +13,10 @@ struct PanelOptions {
     std::string scriptFile = "plasticarium-session.txt";
 };
 
-// Fills *options from argv (the toolkit's own options already taken out);
-// on a bad option returns false with the reason.
+// Fills *options from argv, passing over the toolkit's own options
+// (-display NAME, -geometry SPEC, -sync ...), so that the command line is
+// checked before anything opens the display; on a bad option returns false
+// with the reason.
 bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string* why);
 
 // The text of --help, the keys included.

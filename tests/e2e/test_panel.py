@@ -296,7 +296,13 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertEqual(panel.text_of("status"), "not heard")
 
     def test_launch_starts_the_viewer_beside_the_panel(self):
-        panel = self.start(viewer=False, args=["--launch"])
+        # On the display that -display names, whatever DISPLAY says.
+        self.display = harness.Display()
+        self.addCleanup(self.display.close)
+        panel = harness.Panel(self.display, args=["-display", self.display.name, "--launch"],
+                              env={"DISPLAY": ":99999"})
+        self.addCleanup(panel.stop)
+        panel.wait_ready()
         panel.wait_ready_link()
         self.assertIsNotNone(self.display.viewable_window(harness.TITLE))
         panel.click("quit")

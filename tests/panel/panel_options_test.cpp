@@ -37,6 +37,7 @@ TEST(PanelOptions, OwnOptionsAndTheToolkitsTogether)
     EXPECT_EQ(parsed.options.host, "viewer.local");
     EXPECT_EQ(parsed.options.port, 5000);
     EXPECT_EQ(parsed.options.scriptFile, "s.txt");
+    EXPECT_EQ(parsed.options.display, ":7");
     EXPECT_TRUE(parsed.options.launch);
     EXPECT_FALSE(parsed.options.help);
     EXPECT_TRUE(parse({"-iconic", "--help"}).options.help);

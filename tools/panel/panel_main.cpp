@@ -270,8 +270,12 @@ int main(int argc, char** argv)
     ui.scriptFile = options.scriptFile;
     if (const char* file = std::getenv("PLASTICARIUM_PANEL_PLACES"))
         placesFile = file;
-    if (options.launch)
+    if (options.launch) {
+        // The viewer opens its window where the panel opens its own.
+        if (!options.display.empty())
+            setenv("DISPLAY", options.display.c_str(), 1);
         launchViewer();
+    }
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
     glutInitWindowPosition(PanelX, PanelY);

@@ -39,6 +39,8 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
             return false;
         }
         if (toolkit > 0) {
+            if (word == "-display")
+                options->display = argv[at + 1];
             at += toolkit - 1;
             continue;
         }

@@ -11,6 +11,9 @@ struct PanelOptions {
     // The file that Save script writes and Play script reads, as the window
     // starts with it.
     std::string scriptFile = "plasticarium-session.txt";
+    // The toolkit's -display, "" when not given: a viewer started by
+    // --launch goes to the same display.
+    std::string display;
 };
 
 // Fills *options from argv, passing over the toolkit's own options

@@ -143,11 +143,15 @@ void drawStatus(const PanelState& state)
     ImGui::TextUnformatted(word);
     ImGui::PopStyleColor();
     place("status", word);
-    ImGui::SameLine();
+    // The address fits beside the word; a longer message gets lines of its
+    // own, so that it does not wrap in a narrow column.
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
-    ImGui::TextWrapped("%s", state.phase == PhaseReady
-                                 ? (state.host + ":" + std::to_string(state.port)).c_str()
-                                 : state.status.c_str());
+    if (state.phase == PhaseReady) {
+        ImGui::SameLine();
+        ImGui::TextUnformatted((state.host + ":" + std::to_string(state.port)).c_str());
+    } else {
+        ImGui::TextWrapped("%s", state.status.c_str());
+    }
     ImGui::PopStyleColor();
     if (!state.error.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
@@ -241,6 +245,7 @@ void drawDeformation(PanelState* state, const PanelUi& ui)
         return;
     drawParameter(state, ui, 1);
     int edited = editedParameter(*state);
+    ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
     ImGui::TextUnformatted("editing:");
     ImGui::PopStyleColor();
@@ -329,6 +334,8 @@ void drawNet(PanelState* state, const PanelUi& ui)
             ImGui::EndTabBar();
         }
     }
+    muted("blue: the selected point; orange: a point moved from rest");
+    ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
     ImGui::TextUnformatted("coordinate:");
     ImGui::PopStyleColor();
@@ -467,7 +474,7 @@ void drawPanel(PanelState* state, PanelUi* ui, std::vector<ControlPlace>* places
     drawScripts(state, ui);
     ImGui::Spacing();
     ImGui::Separator();
-    muted("Closing the panel leaves the viewer running, as any client leaving does.");
+    muted("Closing the panel leaves the viewer running.");
     muted(panelKeySummary());
     ImGui::End();
     placesOut = nullptr;

@@ -243,7 +243,9 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertEqual(panel.texts("problem"),
                          ["line 5: query: the twist mode never answers a query"])
         self.assertIn("nothing was sent", panel.text_of("error"))
-        time.sleep(0.5)
+        panel.wait_idle()
+        # The count after the mended script below shows that nothing of the
+        # refused one went later either.
         self.assertEqual(viewer_bytes_received(), received)
         self.assertLess(steady_picture(self.session).difference(before), 50)
         # The same file mended plays through the panel's connection.
@@ -267,10 +269,12 @@ class PanelDrivesTheViewer(unittest.TestCase):
 
     def test_viewer_absent_then_started(self):
         panel = self.start(viewer=False)
-        panel.wait_for(lambda p: "not reachable" in p.program.text() or
-                       p.phase() == "connecting", "the panel does not say it is connecting")
+        # A refused try is shown; the viewer started after it is found by a
+        # later one.
+        panel.wait_for(lambda p: "not reachable" in (p.text_of("status-message") or ""),
+                       "the panel does not say that the viewer is not reachable")
+        self.assertIn("Connection refused", panel.text_of("status-message"))
         self.assertEqual(panel.text_of("status"), "connecting")
-        time.sleep(1.5)   # a few refused tries
         self.assertTrue(panel.alive())
         session = harness.Session(display=self.display)
         self.addCleanup(session.close)

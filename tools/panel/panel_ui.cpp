@@ -151,6 +151,7 @@ void drawStatus(const PanelState& state)
         ImGui::TextUnformatted((state.host + ":" + std::to_string(state.port)).c_str());
     } else {
         ImGui::TextWrapped("%s", state.status.c_str());
+        place("status-message", state.status);
     }
     ImGui::PopStyleColor();
     if (!state.error.empty()) {

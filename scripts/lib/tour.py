@@ -58,8 +58,10 @@ def refuse_taken_port(why=""):
 def start_viewer(bin_dir, display):
     """The viewer on `display` (None: the user's own), its console echoed,
     once it listens."""
+    # The user's own display has a graphics card for the viewer to use.
+    own = harness.Display(name=os.environ.get("DISPLAY", ""), software_gl=False)
     viewer = harness.Session(
-        display=display or harness.Display(name=os.environ.get("DISPLAY", "")),
+        display=display or own,
         argv=[os.path.join(bin_dir, "plasticarium")], workdir=bin_dir, echo=ECHO)
     try:
         viewer.wait_for_text(harness.WAITING, 30)

@@ -352,6 +352,27 @@ class PanelCommandLine(unittest.TestCase):
 SOURCE = os.environ.get("PLASTICARIUM_SOURCE", "")
 
 
+def environment_of(program, display_name):
+    """The environment (a dict) of the process that runs `program` on the
+    display named `display_name`, or None when there is none. Only this
+    network namespace counts: the displays of other test files have the same
+    names in theirs."""
+    network = os.readlink("/proc/self/ns/net")
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            if (os.path.realpath("/proc/%s/exe" % pid) != os.path.realpath(program)
+                    or os.readlink("/proc/%s/ns/net" % pid) != network):
+                continue
+            with open("/proc/%s/environ" % pid, "rb") as source:
+                pairs = [item.split(b"=", 1) for item in source.read().split(b"\0") if b"=" in item]
+        except OSError:
+            continue
+        environment = {key.decode(): value.decode(errors="replace") for key, value in pairs}
+        if environment.get("DISPLAY") == display_name:
+            return environment
+    return None
+
+
 @unittest.skipUnless(PANEL and SOURCE, "plasticarium-panel or the source tree is not known")
 class ScriptsRunOnADesktop(unittest.TestCase):
 
@@ -362,9 +383,11 @@ class ScriptsRunOnADesktop(unittest.TestCase):
         bin_dir = os.path.dirname(os.path.abspath(harness.VIEWER))
         display = harness.Display()
         self.addCleanup(display.close)
+        desktop = dict(display.env)
+        desktop.pop("LIBGL_ALWAYS_SOFTWARE", None)
         run = harness.Program(
             [sys.executable, os.path.join(SOURCE, "scripts", "lib", "tour.py"), "panel", bin_dir],
-            cwd=SOURCE, env=display.env)
+            cwd=SOURCE, env=desktop)
         self.addCleanup(run.stop)
         run.wait_for_text("the panel is the viewer's client", 300)
         harness.wait_until(lambda: display.viewable_window(harness.TITLE), 30,
@@ -374,6 +397,12 @@ class ScriptsRunOnADesktop(unittest.TestCase):
         viewer_x, _, viewer_width, _ = display.window_geometry(harness.TITLE)
         panel_x, _, _, _ = display.window_geometry(harness.PANEL_TITLE)
         self.assertGreaterEqual(panel_x, viewer_x + viewer_width)
+        # On a desktop both draw with its graphics card: nothing forces
+        # Mesa's software renderer on them.
+        for program in ("plasticarium", "plasticarium-panel"):
+            environment = environment_of(os.path.join(bin_dir, program), display.name)
+            self.assertIsNotNone(environment, "no %s runs on the display" % program)
+            self.assertIsNone(environment.get("LIBGL_ALWAYS_SOFTWARE"), program)
         # Escape in the viewer ends the viewer, and the run with it.
         display.run(["xdotool", "mousemove", "--sync", "300", "180", "key", "Escape"],
                     check=True)

@@ -10,7 +10,7 @@ Parts (each a module of its own):
   socket only, ``-noreset``), ``Display(window_manager=True)`` adds openbox
   (``window_manager="icewm"`` another manager, ``window_manager_args`` its
   options) and waits until it manages windows, ``Display(name=":0")`` uses a display
-  that exists. ``run(argv)`` runs an X client there; ``window_ids(title)``,
+  that exists (``software_gl=False``: its programs use its graphics card). ``run(argv)`` runs an X client there; ``window_ids(title)``,
   ``viewable_window(title)``, ``window_geometry(title)`` find windows;
   ``screenshot(x, y, w, h)`` reads the screen with xwd.
 - picture: ``Image`` (pixels, crop, counts, differences, ``save_png``,

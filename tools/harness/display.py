@@ -82,11 +82,15 @@ class Display:
     openbox on the display (True), or the manager of WINDOW_MANAGERS that it
     names, with `window_manager_args` added to its command line (openbox's
     "--config-file", say); `name` (":0") uses a display that is already
-    there and starts nothing.
+    there and starts nothing. `software_gl` makes the programs started on
+    it draw with Mesa's software renderer, as they must on an Xvfb, which
+    has no graphics card; a desktop's display passes False, so that they
+    use its card.
     """
 
     def __init__(self, window_manager=False, screen_size=XVFB_SCREEN, name=None,
-                 window_manager_args=()):
+                 window_manager_args=(), software_gl=True):
+        self.software_gl = software_gl
         self.server = None
         self.server_log = None
         self.window_manager = None

@@ -43,10 +43,12 @@ def scratch_dir():
 
 def viewer_env(display, extra=None):
     """The environment of a program on `display`: Mesa's software renderer
-    (an Xvfb has no graphics card), and no leak report from the sanitizer,
-    since the leaks it would find in the viewer are Mesa's and the toolkit's."""
+    unless the display says otherwise (an Xvfb has no graphics card), and no
+    leak report from the sanitizer, since the leaks it would find in the
+    viewer are Mesa's and the toolkit's."""
     env = dict(display.env if display else os.environ)
-    env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
+    if display is None or display.software_gl:
+        env.setdefault("LIBGL_ALWAYS_SOFTWARE", "1")
     env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
     env.update(extra or {})
     return env

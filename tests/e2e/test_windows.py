@@ -198,6 +198,15 @@ class WindowsViewerTest(unittest.TestCase):
             # toolkit's or wine's.
             self.assertEqual(unix_lines(s.text()), WAITING + CONNECTED)
 
+    def test_escape_ends_it_as_the_quit_message_does(self):
+        with harness.Display() as d, wine_on(d), windows_viewer(d) as s:
+            s.connect()
+            x, y, _, _ = s.window_geometry()
+            d.run(["xdotool", "mousemove", str(x + 300), str(y + 180)], check=True)
+            d.run(["xdotool", "key", "Escape"], check=True)
+            self.assertEqual(s.wait_exit(), 0)
+            self.assertTrue(end_of_stream(s.client))
+
     def test_port_already_held(self):
         holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)

@@ -510,6 +510,17 @@ TEST(PanelRecord, SaveWritesTheScriptAndPlayReadsItBack)
     ui.scriptFile = "/nonexistent/folder/x.txt";
     saveScriptFile(&wire.state, &ui);
     EXPECT_NE(wire.state.error.find("cannot write /nonexistent/folder/x.txt"), std::string::npos);
+    EXPECT_EQ(ui.notice, "") << "a failed save still says an earlier one succeeded";
+    // A save that works after one that failed leaves no error on show, but
+    // an error of the link stays.
+    ui.scriptFile = ::testing::TempDir() + "panel_session.txt";
+    saveScriptFile(&wire.state, &ui);
+    EXPECT_EQ(wire.state.error, "");
+    EXPECT_NE(ui.notice.find("saved"), std::string::npos) << ui.notice;
+    wire.state.error = "connection lost: the viewer has gone away";
+    saveScriptFile(&wire.state, &ui);
+    EXPECT_EQ(wire.state.error, "connection lost: the viewer has gone away");
+    std::remove(ui.scriptFile.c_str());
 }
 
 }  // namespace

@@ -3,10 +3,15 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "tools/panel/panel_logic.h"
 
 namespace {
+
+// The beginnings of a failed save's error.
+const std::string CannotWrite = "cannot write ";
+const std::string CouldNotWriteAll = "could not write all of ";
 
 void stepPoint(PanelState* state, int delta)
 {
@@ -128,22 +133,26 @@ bool handlePanelKey(PanelState* state, PanelUi* ui, int key)
 
 void saveScriptFile(PanelState* state, PanelUi* ui)
 {
+    // Either the error or the notice of this save is shown, never one left
+    // over from an earlier save; an error of the link stays.
+    state->changed = true;
+    ui->notice.clear();
+    if (state->error.rfind(CannotWrite, 0) == 0 || state->error.rfind(CouldNotWriteAll, 0) == 0)
+        state->error.clear();
     FILE* file = std::fopen(ui->scriptFile.c_str(), "w");
     if (!file) {
-        state->error = "cannot write " + ui->scriptFile + ": " + std::strerror(errno);
-        state->changed = true;
+        state->error = CannotWrite + ui->scriptFile + ": " + std::strerror(errno);
         return;
     }
     std::string text = recordedScript(*state);
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = std::fclose(file) == 0 && written;
     if (!written) {
-        state->error = "could not write all of " + ui->scriptFile;
-    } else {
-        ui->notice =
-            "saved " + std::to_string(state->recorded.size()) + " commands to " + ui->scriptFile;
+        state->error = CouldNotWriteAll + ui->scriptFile;
+        return;
     }
-    state->changed = true;
+    ui->notice =
+        "saved " + std::to_string(state->recorded.size()) + " commands to " + ui->scriptFile;
 }
 
 void playScriptFile(PanelState* state, PanelUi* ui)

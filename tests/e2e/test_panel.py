@@ -30,15 +30,7 @@ def picture_changes(session, before, message, timeout=20, least=500):
 
 def steady_picture(session, timeout=20):
     """The viewer's picture once two screenshots a moment apart agree."""
-    last = session.screenshot()
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        time.sleep(0.3)
-        now = session.screenshot()
-        if now.difference(last) == 0:
-            return now
-        last = now
-    raise AssertionError("the viewer's picture never settled")
+    return harness.steady(session.screenshot, timeout, "the viewer's picture never settled")
 
 
 def viewer_bytes_received():

@@ -15,6 +15,9 @@ Parts (each a module of its own):
   ``screenshot(x, y, w, h)`` reads the screen with xwd.
 - picture: ``Image`` (pixels, crop, counts, differences, ``save_png``,
   ``load_png``), ``xwd_region``, ``png_bytes`` and ``png_pixels``.
+- waiting: ``wait_until(predicate, timeout, message)`` polls until true;
+  ``steady(take, timeout, message)`` waits until two takes agree (a screen
+  that has stopped changing).
 - network: ``isolated_argv(argv)`` / ``exec_isolated(argv)`` run a command
   in a private network namespace (loopback up) so that port 55555 is its
   alone; ``reexec_isolated()`` does it for the running Python program;
@@ -87,6 +90,6 @@ from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program
 from .session import (SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session,
                       copy_shaders, sanitizer_report, scratch_dir, shader_dir, viewer_env)
-from .waiting import wait_until
+from .waiting import steady, wait_until
 
 SCREEN = XVFB_SCREEN

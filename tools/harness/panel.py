@@ -24,11 +24,10 @@ the pictures of scripts/run and scripts/pictures.
 import os
 import re
 import tempfile
-import time
 
 from .program import Program
 from .session import WAITING, Session, sanitizer_report, viewer_env
-from .waiting import wait_until
+from .waiting import steady, wait_until
 
 PANEL = os.environ.get("PLASTICARIUM_PANEL", "")
 PANEL_TITLE = "Plasticarium panel"
@@ -124,11 +123,15 @@ class Panel:
                       timeout)
 
     # The mouse and the keys --------------------------------------------------
-    def origin(self):
+    def geometry(self):
+        """(x, y, width, height) of the panel's window on the screen."""
         info = self.display.run(["xwininfo", "-id", self.window])
-        x = int(re.search(r"Absolute upper-left X:\s+(-?\d+)", info).group(1))
-        y = int(re.search(r"Absolute upper-left Y:\s+(-?\d+)", info).group(1))
-        return x, y
+        return tuple(int(re.search(pattern, info).group(1)) for pattern in (
+            r"Absolute upper-left X:\s+(-?\d+)", r"Absolute upper-left Y:\s+(-?\d+)",
+            r"Width:\s+(\d+)", r"Height:\s+(\d+)"))
+
+    def origin(self):
+        return self.geometry()[:2]
 
     def point(self, name, fx=0.5, fy=0.5):
         """The screen position of a control, at a fraction of its width and height."""
@@ -168,11 +171,7 @@ class Panel:
     # The process -------------------------------------------------------------
     def screenshot(self):
         """The picture of the panel's window."""
-        x, y = self.origin()
-        geometry = self.display.run(["xwininfo", "-id", self.window])
-        width = int(re.search(r"Width:\s+(\d+)", geometry).group(1))
-        height = int(re.search(r"Height:\s+(\d+)", geometry).group(1))
-        return self.display.screenshot(x, y, width, height)
+        return self.display.screenshot(*self.geometry())
 
     def cpu_seconds(self):
         """User and system CPU time the panel has used so far."""
@@ -218,16 +217,6 @@ def picture_beside_viewer(display, viewer_argv, panel_argv, workdir=None, timeou
             panel.drag("elevation", 0.0, 0.07)
             panel.drag("azimuth", 0.0, 0.07)
             panel.wait_idle(timeout)
-            x, y = panel.origin()
-            geometry = display.run(["xwininfo", "-id", panel.window])
-            width = x + int(re.search(r"Width:\s+(\d+)", geometry).group(1))
-            height = y + int(re.search(r"Height:\s+(\d+)", geometry).group(1))
-            last = display.screenshot(0, 0, width, height)
-            deadline = time.monotonic() + timeout
-            while time.monotonic() < deadline:
-                time.sleep(0.3)
-                now = display.screenshot(0, 0, width, height)
-                if now == last:
-                    break
-                last = now
-            return last
+            x, y, width, height = panel.geometry()
+            return steady(lambda: display.screenshot(0, 0, x + width, y + height), timeout,
+                          "the viewer and the panel never held still for their picture")

@@ -335,7 +335,7 @@ void drawNet(PanelState* state, const PanelUi& ui)
             ImGui::EndTabBar();
         }
     }
-    muted("blue: the selected point; orange: a point moved from rest");
+    muted("blue: the selected point; amber: a point moved from rest");
     ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
     ImGui::TextUnformatted("coordinate:");

@@ -81,22 +81,6 @@ def press_escape(display):
     display.run(["xdotool", "key", "Escape"], check=True)
 
 
-def end_of_stream(client, timeout=10):
-    """True when the peer's side ends (what is still unread is skipped)."""
-    client.settimeout(timeout)
-    try:
-        while True:
-            chunk = client.recv(4096)
-            if not chunk:
-                return True
-    except socket.timeout:
-        return False
-    except ConnectionResetError:
-        return True
-    finally:
-        client.settimeout(None)
-
-
 def after_connect(session):
     text = session.text()
     return text.split(CONNECTED, 1)[1] if CONNECTED in text else None
@@ -363,7 +347,7 @@ class ClientGoneTest(unittest.TestCase):
             press_escape(s.display)
             self.assertEqual(s.wait_exit(), 0)
             # The viewer's shutdown ends the stream of the half-closed client.
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client, skip_unread=True))
 
 
 # Shader files --------------------------------------------------------------
@@ -411,7 +395,7 @@ class ShaderFileTest(unittest.TestCase):
         with harness.Session(workdir=self.workdir, argv=argv) as s:
             s.connect(wait_window=False)
             self.assertEqual(s.wait_exit(), 1, s.text())
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client, skip_unread=True))
             after = after_connect(s)
             self.assertIsNotNone(after, s.text())
             return after

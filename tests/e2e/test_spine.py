@@ -28,17 +28,6 @@ def press_key(display, key):
     display.run(["xdotool", "key", key], check=True)
 
 
-def end_of_stream(client, timeout=10):
-    """True when the peer closed its sending side before sending anything."""
-    client.settimeout(timeout)
-    try:
-        return client.recv(16) == b""
-    except socket.timeout:
-        return False
-    finally:
-        client.settimeout(None)
-
-
 def window_property(display, window_id, name):
     return display.run(["xprop", "-id", window_id, name]).strip()
 
@@ -344,7 +333,7 @@ class ShutdownTest(unittest.TestCase):
             s.connect()
             s.send(b"Q000")
             self.assertEqual(s.wait_exit(), 0)
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client))
 
     def test_bytes_behind_quit_are_never_read(self):
         with harness.Session() as s:
@@ -353,14 +342,14 @@ class ShutdownTest(unittest.TestCase):
             # reply 499 if it were read.
             s.send(b"Qxyz" + b"S000")
             self.assertEqual(s.wait_exit(), 0)
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client))
 
     def test_escape_ends_with_status_zero_and_end_of_stream(self):
         with harness.Session() as s:
             s.connect()
             press_key(s.display, "Escape")
             self.assertEqual(s.wait_exit(), 0)
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client))
 
     def test_other_keys_do_nothing(self):
         with harness.Session() as s:
@@ -384,7 +373,7 @@ class ShutdownTest(unittest.TestCase):
                 first.connect()
                 first.send(b"Q000")
                 self.assertEqual(first.wait_exit(), 0)
-                self.assertTrue(end_of_stream(first.client))
+                self.assertTrue(harness.end_of_stream(first.client))
             with harness.Session(display=display) as second:
                 second.connect()
                 second.send(b"S000")
@@ -433,7 +422,7 @@ class ShaderFailureTest(unittest.TestCase):
         with harness.Session(workdir=self.workdir, env=env) as s:
             s.connect(wait_window=False)
             self.assertEqual(s.wait_exit(), 1)
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client))
             after = output_after_connect(s)
             self.assertIsNotNone(after, s.text())
             return after

@@ -112,16 +112,6 @@ def run_linux_remote(args, timeout=120):
                           timeout=timeout)
 
 
-def end_of_stream(client, timeout=10):
-    client.settimeout(timeout)
-    try:
-        return client.recv(16) == b""
-    except socket.timeout:
-        return False
-    finally:
-        client.settimeout(None)
-
-
 def frame_extents(display, window_id):
     """(left, right, top, bottom) of the frame the window manager drew."""
     line = display.run(["xprop", "-id", window_id, "_NET_FRAME_EXTENTS"])
@@ -193,7 +183,7 @@ class WindowsViewerTest(unittest.TestCase):
                                500)
             s.send(b"Q000")
             self.assertEqual(s.wait_exit(), 0)
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client))
             # The console holds the viewer's own messages and nothing of the
             # toolkit's or wine's.
             self.assertEqual(unix_lines(s.text()), WAITING + CONNECTED)
@@ -205,7 +195,7 @@ class WindowsViewerTest(unittest.TestCase):
             d.run(["xdotool", "mousemove", str(x + 300), str(y + 180)], check=True)
             d.run(["xdotool", "key", "Escape"], check=True)
             self.assertEqual(s.wait_exit(), 0)
-            self.assertTrue(end_of_stream(s.client))
+            self.assertTrue(harness.end_of_stream(s.client))
 
     def test_port_already_held(self):
         holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
@@ -228,7 +218,7 @@ class WindowsViewerTest(unittest.TestCase):
             with harness.Display() as d, wine_on(d), windows_viewer(d, workdir=workdir) as s:
                 s.connect(wait_window=False)
                 self.assertEqual(s.wait_exit(60), 1)
-                self.assertTrue(end_of_stream(s.client))
+                self.assertTrue(harness.end_of_stream(s.client))
                 self.assertEqual(unix_lines(s.text()),
                                  WAITING + CONNECTED + 'Cannot read shader file "barrtwist.vert".\n')
         finally:

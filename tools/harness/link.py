@@ -35,6 +35,31 @@ def connect_client(timeout=20, port=PORT, alive=None):
             time.sleep(0.05)
 
 
+def end_of_stream(client, timeout=10, skip_unread=False):
+    """True when the viewer ends its side of the link within `timeout`.
+
+    By default nothing may come before the end. With `skip_unread`, what the
+    viewer still sends first is read and dropped, and a reset (the viewer
+    closed with bytes of ours unread) counts as an end too.
+    """
+    client.settimeout(timeout)
+    try:
+        while True:
+            chunk = client.recv(4096 if skip_unread else 16)
+            if not chunk:
+                return True
+            if not skip_unread:
+                return False
+    except socket.timeout:
+        return False
+    except ConnectionResetError:
+        if skip_unread:
+            return True
+        raise
+    finally:
+        client.settimeout(None)
+
+
 def receive_exactly(client, count, timeout, after_read=None):
     """`count` bytes, or None when they do not all come within `timeout` (or
     the peer closes first). `after_read(client)` runs after every read."""

@@ -64,10 +64,10 @@ def reexec_isolated():
     if in_private_network() or namespace_prefix() is None:
         return
     main = sys.modules["__main__"]
-    spec = getattr(main, "__spec__", None)
-    if spec is not None and spec.name:
+    module = getattr(main, "__spec__", None)
+    if module is not None and module.name:
         # Started with -m: start the module again the same way.
-        exec_isolated([sys.executable, "-m", spec.name.removesuffix(".__main__")]
+        exec_isolated([sys.executable, "-m", module.name.removesuffix(".__main__")]
                       + sys.argv[1:])
     exec_isolated([sys.executable] + sys.argv)
 

@@ -114,7 +114,7 @@ std::string panelHelpText()
                "                  (plasticarium-session.txt)\n"
                "  --help          this text\n"
                "\n"
-               "The toolkit's options (-display NAME, -geometry SPEC ...) work as in other\n"
+               "The toolkit's options (-display NAME, -geometry WxH+X+Y ...) work as in other\n"
                "X programs.\n"
                "\n"
                "The panel keeps trying to connect until the viewer listens. It then puts the\n"

@@ -17,7 +17,7 @@ struct PanelOptions {
 };
 
 // Fills *options from argv, passing over the toolkit's own options
-// (-display NAME, -geometry SPEC, -sync ...), so that the command line is
+// (-display NAME, -geometry WxH+X+Y, -sync ...), so that the command line is
 // checked before anything opens the display; on a bad option returns false
 // with the reason.
 bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string* why);

@@ -530,17 +530,10 @@ class StartupFaultTest(unittest.TestCase):
     def test_port_held_on_loopback_only(self):
         # The viewer binds every local address; a listener on one of them
         # keeps it out just the same.
-        holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        holder.bind(("127.0.0.1", harness.PORT))
-        holder.listen(1)
-        try:
-            with harness.Session() as s:
-                self.assertEqual(s.wait_exit(), 1)
-                self.assertEqual(s.text(), "Bind failed: 98.\n")
-                self.assertEqual(s.window_ids(), [])
-        finally:
-            holder.close()
+        with harness.holding_port("127.0.0.1"), harness.Session() as s:
+            self.assertEqual(s.wait_exit(), 1)
+            self.assertEqual(s.text(), "Bind failed: 98.\n")
+            self.assertEqual(s.window_ids(), [])
 
 
 if __name__ == "__main__":

@@ -387,22 +387,12 @@ class ShutdownTest(unittest.TestCase):
 
 class PortTakenTest(unittest.TestCase):
     def test_port_held_by_another_listener(self):
-        holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        # Earlier tests may leave the port in TIME_WAIT; a live listener is
-        # what must keep the viewer out.
-        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        holder.bind(("0.0.0.0", harness.PORT))
-        holder.listen(1)
-        display = harness.Display()
-        try:
+        with harness.holding_port(), harness.Display() as display:
             watch = RootWatch(display)
             with harness.Session(display=display) as s:
                 self.assertEqual(s.wait_exit(), 1)
                 self.assertEqual(s.text(), "Bind failed: 98.\n")
             self.assertEqual(watch.created(), 0, "a window was created")
-        finally:
-            display.close()
-            holder.close()
 
 
 class ShaderFailureTest(unittest.TestCase):

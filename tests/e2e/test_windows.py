@@ -16,7 +16,6 @@ Environment (set by the Windows build's CTest):
 import contextlib
 import os
 import shutil
-import socket
 import subprocess
 import unittest
 import zipfile
@@ -198,17 +197,11 @@ class WindowsViewerTest(unittest.TestCase):
             self.assertTrue(harness.end_of_stream(s.client))
 
     def test_port_already_held(self):
-        holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-        holder.bind(("0.0.0.0", harness.PORT))
-        holder.listen(1)
-        try:
-            with harness.Display() as d, wine_on(d), windows_viewer(d) as s:
-                self.assertEqual(s.wait_exit(60), 1)
-                self.assertEqual(unix_lines(s.text()), "Bind failed: 10048.\n")
-                self.assertEqual(s.window_ids(), [])
-        finally:
-            holder.close()
+        with harness.holding_port(), harness.Display() as d, wine_on(d), \
+                windows_viewer(d) as s:
+            self.assertEqual(s.wait_exit(60), 1)
+            self.assertEqual(unix_lines(s.text()), "Bind failed: 10048.\n")
+            self.assertEqual(s.window_ids(), [])
 
     def test_missing_shader_file_is_named(self):
         workdir = harness.scratch_dir()

@@ -30,7 +30,7 @@ Parts (each a module of its own):
   the panel, an exe under wine, a program under valgrind) and reads its
   console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``.
 - link: ``connect_client()``, ``receive_exactly(client, n, timeout)``,
-  ``end_of_stream(client)``
+  ``end_of_stream(client)``, ``holding_port(address)``
   (exact framing: never reads past the n bytes), ``TimedLink`` (replies with
   their arrival times, each acknowledged at once, for the benchmark),
   ``ViewerEnd(client)`` (the kernel's counters of the viewer's end:
@@ -83,7 +83,7 @@ PLASTICARIUM_SHADERS (the folder of its five shader files).
 
 from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
-                   connect_client, end_of_stream, receive_exactly)
+                   connect_client, end_of_stream, holding_port, receive_exactly)
 from .network import (PORT, exec_isolated, in_private_network, isolated_argv, namespace_prefix,
                       port_taken, reexec_isolated)
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer

@@ -6,6 +6,7 @@ three bytes, never more: whatever follows stays in the kernel for the next
 read.
 """
 
+import contextlib
 import socket
 import struct
 import time
@@ -33,6 +34,23 @@ def connect_client(timeout=20, port=PORT, alive=None):
             if time.monotonic() > deadline or (alive is not None and not alive()):
                 raise
             time.sleep(0.05)
+
+
+@contextlib.contextmanager
+def holding_port(address="0.0.0.0", port=PORT):
+    """A live listener on `address`:`port` for the length of the block.
+
+    Address reuse is set because earlier tests may leave the port in
+    TIME_WAIT; what must keep the viewer out is the live listener.
+    """
+    holder = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    try:
+        holder.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        holder.bind((address, port))
+        holder.listen(1)
+        yield holder
+    finally:
+        holder.close()
 
 
 def end_of_stream(client, timeout=10, skip_unread=False):

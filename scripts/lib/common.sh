@@ -44,7 +44,26 @@ ensure_packages() {
     "${missing[@]}"
 }
 
-job_count() { nproc 2>/dev/null || echo 2; }
+# How many jobs a build or a test run takes: JOBS, else CMake's own
+# CMAKE_BUILD_PARALLEL_LEVEL, else every core (machines are often shared, so
+# either setting wins). A value that is not a positive count is named on
+# standard error and passed over.
+job_count() {
+  local name value
+  for name in JOBS CMAKE_BUILD_PARALLEL_LEVEL; do
+    value="${!name:-}"
+    if [ -z "$value" ]; then
+      continue
+    fi
+    if [[ "$value" =~ ^[0-9]+$ ]] && [ "$((10#$value))" -gt 0 ]; then
+      echo "$((10#$value))"
+      return 0
+    fi
+    printf '%s: %s=%s is not a positive number of jobs, passed over\n' \
+      "$(basename "$0")" "$name" "$value" >&2
+  done
+  nproc 2>/dev/null || echo 2
+}
 
 # Configures and builds into the folder of the first argument; the rest are
 # extra CMake options.

@@ -15,7 +15,7 @@ TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool ope
 # The benchmark's allocation census runs the viewer under callgrind.
 TEST_PACKAGES+=(valgrind)
 # The Windows build (scripts/windows) and its tests under wine.
-WINDOWS_PACKAGES=(cmake make zip xz-utils googletest g++-mingw-w64-x86-64-posix
+WINDOWS_PACKAGES=(cmake make zip xz-utils python3 googletest g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64)
 
 say() { printf '==> %s\n' "$*"; }

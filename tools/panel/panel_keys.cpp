@@ -1,30 +1,26 @@
 #include "tools/panel/panel_keys.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
-#include <string>
-
-#include "tools/panel/panel_logic.h"
+#include "tools/panel/panel_controls.h"
+#include "tools/panel/panel_files.h"
+#include "tools/panel/panel_model.h"
+#include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_player.h"
 
 namespace {
-
-// The beginnings of a failed save's error.
-const std::string CannotWrite = "cannot write ";
-const std::string CouldNotWriteAll = "could not write all of ";
 
 void stepPoint(PanelState* state, int delta)
 {
     int mode = state->model.mode;
-    if (mode != ModeSurface && mode != ModeFfd)
+    if (!isNetMode(mode))
         return;
-    int points = mode == ModeSurface ? SurfacePointCount : LatticePointCount;
+    int points = netPoints(mode);
     int point = (state->mirror.selPoint + delta + points) % points;
     selectPoint(state, point, state->mirror.selCoord);
 }
 
-bool answerQuitQuestion(PanelState* state, PanelUi* ui, int key)
+bool answerQuitQuestion(PanelState* state, int key)
 {
+    PanelUi* ui = &state->ui;
     if (key == 'y' || key == KeyEnter) {
         quitViewer(state);
         ui->askingQuit = false;
@@ -36,9 +32,9 @@ bool answerQuitQuestion(PanelState* state, PanelUi* ui, int key)
 
 }  // namespace
 
-void stepFocused(PanelState* state, const PanelUi& ui, int delta)
+void stepFocused(PanelState* state, int delta)
 {
-    switch (ui.focus) {
+    switch (state->ui.focus) {
     case FocusElevation:
         setElevation(state, state->mirror.elevation + delta);
         return;
@@ -57,10 +53,11 @@ void stepFocused(PanelState* state, const PanelUi& ui, int delta)
     }
 }
 
-bool handlePanelKey(PanelState* state, PanelUi* ui, int key)
+bool handlePanelKey(PanelState* state, int key)
 {
+    PanelUi* ui = &state->ui;
     if (ui->askingQuit)
-        return answerQuitQuestion(state, ui, key);
+        return answerQuitQuestion(state, key);
     if (key >= '1' && key <= '5') {
         chooseMode(state, key - '1');
         return true;
@@ -89,17 +86,17 @@ bool handlePanelKey(PanelState* state, PanelUi* ui, int key)
         return true;
     case KeyRight:
     case KeyUp:
-        stepFocused(state, *ui, 1);
+        stepFocused(state, 1);
         return true;
     case KeyLeft:
     case KeyDown:
-        stepFocused(state, *ui, -1);
+        stepFocused(state, -1);
         return true;
     case KeyPageUp:
-        stepFocused(state, *ui, 10);
+        stepFocused(state, 10);
         return true;
     case KeyPageDown:
-        stepFocused(state, *ui, -10);
+        stepFocused(state, -10);
         return true;
     case '[':
         stepPoint(state, -1);
@@ -113,10 +110,10 @@ bool handlePanelKey(PanelState* state, PanelUi* ui, int key)
         selectPoint(state, state->mirror.selPoint, key - 'x');
         return true;
     case 's':
-        saveScriptFile(state, ui);
+        saveScriptFile(state);
         return true;
     case 'p':
-        playScriptFile(state, ui);
+        playScriptFile(state);
         return true;
     case 'q':
         if (panelReady(*state))
@@ -129,49 +126,4 @@ bool handlePanelKey(PanelState* state, PanelUi* ui, int key)
     default:
         return false;
     }
-}
-
-void saveScriptFile(PanelState* state, PanelUi* ui)
-{
-    // Either the error or the notice of this save is shown, never one left
-    // over from an earlier save; an error of the link stays.
-    state->changed = true;
-    ui->notice.clear();
-    if (state->error.rfind(CannotWrite, 0) == 0 || state->error.rfind(CouldNotWriteAll, 0) == 0)
-        state->error.clear();
-    FILE* file = std::fopen(ui->scriptFile.c_str(), "w");
-    if (!file) {
-        state->error = CannotWrite + ui->scriptFile + ": " + std::strerror(errno);
-        return;
-    }
-    std::string text = recordedScript(*state);
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        state->error = CouldNotWriteAll + ui->scriptFile;
-        return;
-    }
-    ui->notice =
-        "saved " + std::to_string(state->recorded.size()) + " commands to " + ui->scriptFile;
-}
-
-void playScriptFile(PanelState* state, PanelUi* ui)
-{
-    ui->problems.clear();
-    state->changed = true;
-    FILE* file = std::fopen(ui->scriptFile.c_str(), "r");
-    if (!file) {
-        state->error = "cannot read " + ui->scriptFile + ": " + std::strerror(errno);
-        return;
-    }
-    std::vector<ScriptLine> lines;
-    readScript(file, &lines);
-    std::fclose(file);
-    if (!playScript(state, ui->scriptFile, lines, &ui->problems)) {
-        state->error = ui->scriptFile + " was refused, nothing was sent:";
-        return;
-    }
-    // The log says that it plays.
-    state->error.clear();
-    ui->notice.clear();
 }

@@ -10,7 +10,6 @@
 
 #include <GL/freeglut.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -22,10 +21,11 @@
 
 #include "platform/panel_events.h"
 #include "platform/process_launch.h"
-#include "tools/client/message_encode.h"
-#include "tools/client/viewer_link.h"
-#include "tools/panel/panel_logic.h"
+#include "tools/panel/panel_connection.h"
+#include "tools/panel/panel_keys.h"
+#include "tools/panel/panel_link.h"
 #include "tools/panel/panel_options.h"
+#include "tools/panel/panel_places.h"
 #include "tools/panel/panel_ui.h"
 
 namespace {
@@ -41,56 +41,15 @@ constexpr float FontPixels = 16;
 // changed them.
 constexpr int FramesAfterInput = 2;
 
+// The panel's one record. The toolkit's callbacks take no argument, so it
+// lives here, and every callback hands it down.
 PanelState panel;
-PanelUi ui;
-ViewerLink link;
-std::vector<ControlPlace> places;
-std::string placesFile;
-std::string placesWritten;
-bool running = true;
-int framesToDraw = FramesAfterInput;
-
-using Clock = std::chrono::steady_clock;
-const Clock::time_point started = Clock::now();
-
-double nowMs()
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - started).count();
-}
-
-// For a test that drives the window: where each control is, rewritten
-// whenever that changes.
-void writePlaces()
-{
-    if (placesFile.empty())
-        return;
-    // First how far the link is: whether all that was queued has gone and
-    // been answered.
-    std::string text = "state phase=" + std::to_string(panel.phase) +
-                       " known=" + std::to_string(panel.model.known ? 1 : 0) +
-                       " queued=" + std::to_string(panel.outbox.size()) +
-                       " due=" + std::to_string(panel.due.size()) +
-                       " playing=" + std::to_string(panel.player.playing ? 1 : 0) + "\n";
-    for (const ControlPlace& at : places) {
-        text += at.name + " " + std::to_string(at.x) + " " + std::to_string(at.y) + " " +
-                std::to_string(at.width) + " " + std::to_string(at.height) + " " + at.text + "\n";
-    }
-    if (text == placesWritten)
-        return;
-    std::string scratch = placesFile + ".new";
-    if (FILE* file = std::fopen(scratch.c_str(), "w")) {
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-        std::rename(scratch.c_str(), placesFile.c_str());
-        placesWritten = text;
-    }
-}
 
 void drawFrame()
 {
     ImGui_ImplOpenGL2_NewFrame();
     ImGui_ImplGLUT_NewFrame();
-    drawPanel(&panel, &ui, &places);
+    drawPanel(&panel);
     ImGui::Render();
     ImGuiIO& io = ImGui::GetIO();
     glViewport(0, 0, static_cast<GLsizei>(io.DisplaySize.x),
@@ -100,15 +59,15 @@ void drawFrame()
     ImGui_ImplOpenGL2_RenderDrawData(ImGui::GetDrawData());
     glutSwapBuffers();
     panel.changed = false;
-    if (framesToDraw > 0)
-        framesToDraw -= 1;
-    writePlaces();
+    if (panel.ui.framesToDraw > 0)
+        panel.ui.framesToDraw -= 1;
+    writePlaces(&panel);
 }
 
 void afterInput()
 {
     drawFrame();
-    framesToDraw = FramesAfterInput;
+    panel.ui.framesToDraw = FramesAfterInput;
 }
 
 void onDisplay()
@@ -119,7 +78,7 @@ void onDisplay()
 void onReshape(int width, int height)
 {
     ImGui_ImplGLUT_ReshapeFunc(width, height);
-    framesToDraw = FramesAfterInput;
+    panel.ui.framesToDraw = FramesAfterInput;
 }
 
 void onMouse(int button, int buttonState, int x, int y)
@@ -144,7 +103,7 @@ void onWheel(int wheel, int direction, int x, int y)
 void panelKey(int key)
 {
     if (!ImGui::GetIO().WantTextInput)
-        handlePanelKey(&panel, &ui, key);
+        handlePanelKey(&panel, key);
 }
 
 void onKeyboard(unsigned char key, int x, int y)
@@ -199,42 +158,7 @@ void onSpecialUp(int key, int x, int y)
 
 void onClose()
 {
-    running = false;
-}
-
-void serviceLink()
-{
-    double now = nowMs();
-    if (connectDue(panel, now)) {
-        std::string why;
-        if (linkConnect(&link, panel.host.c_str(), panel.port, 0, &why))
-            connectionMade(&panel, now);
-        else
-            connectionFailed(&panel, why, now);
-    }
-    if (!linkConnected(link) && link.socket != NoClientSocket) {
-        linkClose(&link);
-        connectionLost(&panel, nowMs());
-    }
-    if (link.socket == NoClientSocket)
-        return;
-    while (linkReceive(&link, 0) == LinkGotBytes) {
-    }
-    std::string reply;
-    while (linkTakeReply(&link, &reply))
-        replyArrived(&panel, reply, nowMs());
-    panelTick(&panel, nowMs());
-    for (;;) {
-        std::vector<Outgoing> group = takeGroup(&panel, nowMs());
-        if (group.empty())
-            break;
-        for (const Outgoing& outgoing : group)
-            linkSend(&link, encodeMessage(outgoing.command));
-    }
-    if (link.lost) {
-        linkClose(&link);
-        connectionLost(&panel, nowMs());
-    }
+    panel.ui.running = false;
 }
 
 void launchViewer()
@@ -266,10 +190,11 @@ int main(int argc, char** argv)
         return 0;
     }
     glutInit(&argc, argv);
-    panelInit(&panel, options.host, options.port, nowMs());
-    ui.scriptFile = options.scriptFile;
+    panelInit(&panel, options.host, options.port, panelNowMs());
+    panel.ui.scriptFile = options.scriptFile;
+    panel.ui.framesToDraw = FramesAfterInput;
     if (const char* file = std::getenv("PLASTICARIUM_PANEL_PLACES"))
-        placesFile = file;
+        panel.ui.placesFile = file;
     if (options.launch) {
         // The viewer opens its window where the panel opens its own.
         if (!options.display.empty())
@@ -306,23 +231,24 @@ int main(int argc, char** argv)
     std::printf("plasticarium-panel: window 0x%lx ready\n", currentWindowId());
     std::fflush(stdout);
 
-    while (running) {
+    while (panel.ui.running) {
         glutMainLoopEvent();
-        if (!running)
+        if (!panel.ui.running)
             break;
-        serviceLink();
-        if (panel.changed || framesToDraw > 0) {
+        serviceConnection(&panel);
+        if (panel.changed || panel.ui.framesToDraw > 0) {
             drawFrame();
             continue;
         }
-        double wake = nextWakeMs(panel, nowMs());
-        int timeout = wake < 0 ? -1 : static_cast<int>(wake - nowMs()) + 1;
-        waitForEvents(link.socket, timeout);
+        double now = panelNowMs();
+        double wake = nextWakeMs(panel, now);
+        int timeout = wake < 0 ? -1 : static_cast<int>(wake - now) + 1;
+        waitForEvents(panel.link.socket, timeout);
     }
     // An orderly close: the viewer runs on, as it does when any client leaves.
     // The window and its context are gone by now, so the OpenGL side of
     // ImGui is left to the process's end.
-    linkClose(&link);
+    closeConnection(&panel);
     ImGui_ImplGLUT_Shutdown();
     ImGui::DestroyContext();
     return 0;

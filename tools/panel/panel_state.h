@@ -1,10 +1,13 @@
 #pragma once
-// Everything the panel knows and wants, with no window and no socket: the
-// viewer's state as the panel's own messages set it, the messages waiting
-// to go, the replies due and what each one is for, the connection's phase
-// and what the window says about it, and the record of what was sent. The
-// window (panel_ui) and the event loop (panel_main) act on it only through
-// panel_logic.h, so the unit tests drive it exactly as they do.
+// The panel's whole state in one record, PanelState, handed to every
+// function that acts on it: the viewer's state as the panel follows it, the
+// messages waiting to go, the replies due and what each one is for, the
+// connection's phase and what the window says about it, the record of what
+// was sent, the script playing, and what the window keeps of its own. Types
+// only: each part's functions live in the file that owns that part
+// (panel_model -> panel_outbox -> panel_player -> panel_link ->
+// panel_controls -> panel_files -> panel_keys -> panel_ui), so the unit
+// tests drive it exactly as the window does.
 
 #include <deque>
 #include <string>
@@ -12,6 +15,7 @@
 
 #include "scene/scene_state.h"
 #include "tools/client/script.h"
+#include "tools/client/viewer_link.h"
 #include "tools/client/viewer_model.h"
 
 // What the panel follows of the viewer, beyond what the client library's
@@ -99,6 +103,39 @@ struct ScriptPlayer {
     std::string name;
 };
 
+// Which slider the arrow keys move.
+enum PanelFocus { FocusValue, FocusElevation, FocusAzimuth };
+
+// Where a named control was drawn in the last frame, in window pixels, so
+// that a test can find it as a person finds it on screen.
+struct ControlPlace {
+    std::string name;
+    int x = 0, y = 0, width = 0, height = 0;
+    std::string text;  // what it shows: a slider's label, on/off, a message
+};
+
+// What the window keeps of its own besides what it shows of the viewer.
+struct PanelUi {
+    PanelFocus focus = FocusValue;
+    std::string scriptFile;
+    bool askingQuit = false;
+    // The bad lines of the last script that was refused.
+    std::vector<std::string> problems;
+    std::string notice;
+    // The lattice layer whose tab was last opened for the selected point,
+    // so that a selection moved there by key opens its tab once.
+    int shownLayer = -1;
+    // The controls as drawn in the last frame, and the file a driving test
+    // reads them from ("" when none), with what it holds now.
+    std::vector<ControlPlace> places;
+    std::string placesFile;
+    std::string placesWritten;
+    // Frames still to draw after input: ImGui settles hover and active
+    // looks a frame after the input that changed them.
+    int framesToDraw = 0;
+    bool running = true;
+};
+
 struct PanelState {
     ViewerModel model;
     ViewerMirror mirror;
@@ -120,6 +157,8 @@ struct PanelState {
 
     std::vector<RecordedCommand> recorded;
     ScriptPlayer player;
+    // The socket to the viewer.
+    ViewerLink link;
 
     // What the window shows: the state of the link, the last error, and a
     // log of the replies and the scripts' marks.
@@ -130,6 +169,8 @@ struct PanelState {
     std::string lastReply;
     // Set whenever something the window shows has changed.
     bool changed = true;
+
+    PanelUi ui;
 };
 
 // How long the panel waits for a due reply before it says so, and for the

@@ -6,8 +6,12 @@
 
 #include <imgui.h>
 
-#include "tools/panel/panel_logic.h"
+#include "tools/panel/panel_controls.h"
+#include "tools/panel/panel_files.h"
+#include "tools/panel/panel_model.h"
 #include "tools/panel/panel_options.h"
+#include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_player.h"
 
 namespace {
 
@@ -20,15 +24,17 @@ const ImVec4 Waiting(0.95f, 0.75f, 0.30f, 1.0f);
 const ImVec4 Bad(1.0f, 0.42f, 0.38f, 1.0f);
 const ImVec4 Moved(0.85f, 0.62f, 0.20f, 1.0f);
 
-std::vector<ControlPlace>* placesOut = nullptr;
-// Notes and the key list, a size below the controls'.
-ImFont* smallFont = nullptr;
+// Notes and the key list, a size below the controls': the second font
+// loaded, when the font file was there.
+ImFont* smallFont()
+{
+    ImFontAtlas* fonts = ImGui::GetIO().Fonts;
+    return fonts->Fonts.Size > 1 ? fonts->Fonts[1] : nullptr;
+}
 
 // Notes where the last item lies under `name`, with what it says.
-void place(const std::string& name, const std::string& text = "")
+void place(PanelState* state, const std::string& name, const std::string& text = "")
 {
-    if (!placesOut)
-        return;
     ImVec2 min = ImGui::GetItemRectMin();
     ImVec2 max = ImGui::GetItemRectMax();
     ControlPlace at;
@@ -38,7 +44,7 @@ void place(const std::string& name, const std::string& text = "")
     at.width = static_cast<int>(max.x - min.x);
     at.height = static_cast<int>(max.y - min.y);
     at.text = text;
-    placesOut->push_back(at);
+    state->ui.places.push_back(at);
 }
 
 void heading(const char* text)
@@ -52,12 +58,13 @@ void heading(const char* text)
 
 void muted(const char* text)
 {
-    if (smallFont)
-        ImGui::PushFont(smallFont);
+    ImFont* small = smallFont();
+    if (small)
+        ImGui::PushFont(small);
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
     ImGui::TextWrapped("%s", text);
     ImGui::PopStyleColor();
-    if (smallFont)
+    if (small)
         ImGui::PopFont();
 }
 
@@ -77,7 +84,8 @@ bool toggleButton(const char* label, bool on, float width)
 // A full-width slider over the codes 0 ... 999 that shows `label` (the
 // value and its code) on itself; the one the arrow keys move is framed.
 // True with *code changed while dragged.
-bool codeSlider(const char* name, const std::string& label, int* code, bool focused)
+bool codeSlider(PanelState* state, const char* name, const std::string& label, int* code,
+                bool focused)
 {
     std::string format;
     for (char c : label) {
@@ -99,7 +107,7 @@ bool codeSlider(const char* name, const std::string& label, int* code, bool focu
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();
     }
-    place(name, label);
+    place(state, name, label);
     return moved;
 }
 
@@ -115,8 +123,9 @@ std::string printed(const char* format, ...)
     return text;
 }
 
-void drawStatus(const PanelState& state)
+void drawStatus(PanelState* statePointer)
 {
+    PanelState& state = *statePointer;
     ImVec4 colour = Waiting;
     const char* word = "connecting";
     switch (state.phase) {
@@ -142,7 +151,7 @@ void drawStatus(const PanelState& state)
     ImGui::Bullet();
     ImGui::TextUnformatted(word);
     ImGui::PopStyleColor();
-    place("status", word);
+    place(statePointer, "status", word);
     // The address fits beside the word; a longer message gets lines of its
     // own, so that it does not wrap in a narrow column.
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
@@ -151,18 +160,18 @@ void drawStatus(const PanelState& state)
         ImGui::TextUnformatted((state.host + ":" + std::to_string(state.port)).c_str());
     } else {
         ImGui::TextWrapped("%s", state.status.c_str());
-        place("status-message", state.status);
+        place(statePointer, "status-message", state.status);
     }
     ImGui::PopStyleColor();
     if (!state.error.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
         ImGui::TextWrapped("%s", state.error.c_str());
         ImGui::PopStyleColor();
-        place("error", state.error);
+        place(statePointer, "error", state.error);
     }
     if (!state.lastReply.empty()) {
         muted(state.lastReply.c_str());
-        place("reply", state.lastReply);
+        place(statePointer, "reply", state.lastReply);
     }
     if (state.phase == PhaseReady && !state.model.known)
         muted("Raw bytes went out: the panel no longer knows the viewer's state. Choose a mode.");
@@ -185,7 +194,7 @@ void drawModes(PanelState* state)
         bool on = state->model.known && state->model.mode == mode;
         if (toggleButton(labels[mode], on, mode < 3 ? third : half))
             chooseMode(state, mode);
-        place(names[mode], on ? "on" : "off");
+        place(state, names[mode], on ? "on" : "off");
     }
     muted("choosing a mode again resets it, as the viewer does");
 }
@@ -198,32 +207,35 @@ void drawToggles(PanelState* state)
     bool controls = state->mirror.controls != 0;
     if (ImGui::Checkbox("solid (w)", &solid))
         toggleSolid(state);
-    place("solid", solid ? "on" : "off");
+    place(state, "solid", solid ? "on" : "off");
     ImGui::SameLine();
     if (ImGui::Checkbox("cube (o)", &cube))
         toggleObject(state);
-    place("object", cube ? "on" : "off");
+    place(state, "object", cube ? "on" : "off");
     ImGui::SameLine();
     if (ImGui::Checkbox("overlay (c)", &controls))
         toggleControls(state);
-    place("controls", controls ? "on" : "off");
+    place(state, "controls", controls ? "on" : "off");
 }
 
-void drawCamera(PanelState* state, const PanelUi& ui)
+void drawCamera(PanelState* state)
 {
+    const PanelUi& ui = state->ui;
     heading("Camera");
     int elevation = state->mirror.elevation;
-    if (codeSlider("elevation", printed("elevation %d\xc2\xb0 (code %03d)", elevation, elevation),
-                   &elevation, ui.focus == FocusElevation))
+    if (codeSlider(state, "elevation",
+                   printed("elevation %d\xc2\xb0 (code %03d)", elevation, elevation), &elevation,
+                   ui.focus == FocusElevation))
         setElevation(state, elevation);
     int azimuth = state->mirror.azimuth;
-    if (codeSlider("azimuth", printed("model turn %d\xc2\xb0 (code %03d)", azimuth, azimuth),
+    if (codeSlider(state, "azimuth", printed("model turn %d\xc2\xb0 (code %03d)", azimuth, azimuth),
                    &azimuth, ui.focus == FocusAzimuth))
         setAzimuth(state, azimuth);
 }
 
-void drawParameter(PanelState* state, const PanelUi& ui, int parameter)
+void drawParameter(PanelState* state, int parameter)
 {
+    const PanelUi& ui = state->ui;
     int mode = state->model.mode;
     int code = parameterCode(*state, parameter);
     double value = parameterValue(mode, parameter, code);
@@ -233,18 +245,18 @@ void drawParameter(PanelState* state, const PanelUi& ui, int parameter)
             : printed("%s %.3f (code %03d)", parameterName(mode, parameter), value, code);
     bool edited = editedParameter(*state) == parameter;
     const char* name = parameter ? "centre" : "amount";
-    if (codeSlider(name, label, &code, ui.focus == FocusValue && edited))
+    if (codeSlider(state, name, label, &code, ui.focus == FocusValue && edited))
         setParameter(state, parameter, code);
 }
 
-void drawDeformation(PanelState* state, const PanelUi& ui)
+void drawDeformation(PanelState* state)
 {
     int mode = state->model.mode;
     heading(mode == ModeTwist ? "Twist" : mode == ModeBend ? "Bend" : "Taper");
-    drawParameter(state, ui, 0);
+    drawParameter(state, 0);
     if (mode == ModeTwist)
         return;
-    drawParameter(state, ui, 1);
+    drawParameter(state, 1);
     int edited = editedParameter(*state);
     ImGui::AlignTextToFramePadding();
     ImGui::PushStyleColor(ImGuiCol_Text, Muted);
@@ -253,16 +265,11 @@ void drawDeformation(PanelState* state, const PanelUi& ui)
     ImGui::SameLine();
     if (ImGui::RadioButton(mode == ModeBend ? "rate" : "amount", edited == 0) && edited != 0)
         switchParameter(state);
-    place("edit-amount");
+    place(state, "edit-amount");
     ImGui::SameLine();
     if (ImGui::RadioButton("centre (a switches)", edited == 1) && edited != 1)
         switchParameter(state);
-    place("edit-centre");
-}
-
-bool pointMoved(const int (*net)[CoordinateCount], int point)
-{
-    return net[point][0] != 499 || net[point][1] != 499 || net[point][2] != 499;
+    place(state, "edit-centre");
 }
 
 // One 4 x 4 layer of a net as buttons; `indexOf(row, column)` names the point
@@ -293,13 +300,14 @@ void drawPointGrid(PanelState* state, const int (*net)[CoordinateCount], IndexOf
             if (ImGui::Button(label, ImVec2(size, 28)))
                 selectPoint(state, point, state->mirror.selCoord);
             ImGui::PopStyleColor(colours);
-            place("point-" + std::to_string(point));
+            place(state, "point-" + std::to_string(point));
         }
     }
 }
 
-void drawNet(PanelState* state, const PanelUi& ui)
+void drawNet(PanelState* state)
 {
+    PanelUi& ui = state->ui;
     int mode = state->model.mode;
     bool surface = mode == ModeSurface;
     heading(surface ? "Surface patch: 4 x 4 control net"
@@ -317,14 +325,13 @@ void drawNet(PanelState* state, const PanelUi& ui)
                 // The tab of the selected point opens by itself when the
                 // selection moves there by key.
                 ImGuiTabItemFlags flags = 0;
-                static int shownLayer = -1;
-                if (selectedLayer != shownLayer && layer == selectedLayer)
+                if (selectedLayer != ui.shownLayer && layer == selectedLayer)
                     flags = ImGuiTabItemFlags_SetSelected;
                 bool open = ImGui::BeginTabItem(layers[layer], nullptr, flags);
-                place("layer-" + std::to_string(layer));
+                place(state, "layer-" + std::to_string(layer));
                 if (open) {
                     if (layer == selectedLayer)
-                        shownLayer = layer;
+                        ui.shownLayer = layer;
                     // Point 16a + 4j + k lies at x from k, y from j, z from a.
                     drawPointGrid(state, state->mirror.lattice, [layer](int row, int column) {
                         return 16 * layer + 4 * (3 - row) + column;
@@ -345,17 +352,18 @@ void drawNet(PanelState* state, const PanelUi& ui)
         ImGui::SameLine();
         if (ImGui::RadioButton(coords[coord], state->mirror.selCoord == coord))
             selectPoint(state, state->mirror.selPoint, coord);
-        place(std::string("coord-") + coords[coord]);
+        place(state, std::string("coord-") + coords[coord]);
     }
     int code = displacementCode(*state);
     std::string label = printed("point %d %s %+.2f (code %03d)", state->mirror.selPoint,
                                 coords[state->mirror.selCoord % 3], displacementValue(code), code);
-    if (codeSlider("displacement", label, &code, ui.focus == FocusValue))
+    if (codeSlider(state, "displacement", label, &code, ui.focus == FocusValue))
         setDisplacement(state, code);
 }
 
-void drawQuestion(PanelState* state, PanelUi* ui)
+void drawQuestion(PanelState* state)
 {
+    PanelUi* ui = &state->ui;
     ImGui::PushStyleColor(ImGuiCol_Text, Bad);
     ImGui::TextUnformatted("End the viewer?");
     ImGui::PopStyleColor();
@@ -364,55 +372,56 @@ void drawQuestion(PanelState* state, PanelUi* ui)
         quitViewer(state);
         ui->askingQuit = false;
     }
-    place("quit-yes");
+    place(state, "quit-yes");
     ImGui::SameLine();
     if (ImGui::Button("No (n)"))
         ui->askingQuit = false;
-    place("quit-no");
+    place(state, "quit-no");
 }
 
-void drawScripts(PanelState* state, PanelUi* ui)
+void drawScripts(PanelState* state)
 {
+    PanelUi* ui = &state->ui;
     heading("Record and replay");
     char path[512];
     std::snprintf(path, sizeof path, "%s", ui->scriptFile.c_str());
     ImGui::SetNextItemWidth(-1);
     if (ImGui::InputText("##script", path, sizeof path))
         ui->scriptFile = path;
-    place("script-file");
+    place(state, "script-file");
     if (ui->askingQuit) {
-        drawQuestion(state, ui);
+        drawQuestion(state);
     } else {
         float third = (ImGui::GetContentRegionAvail().x - 2 * ImGui::GetStyle().ItemSpacing.x) / 3;
         if (ImGui::Button("Save script (s)", ImVec2(third, 0)))
-            saveScriptFile(state, ui);
-        place("save");
+            saveScriptFile(state);
+        place(state, "save");
         ImGui::SameLine();
         if (state->player.playing) {
             if (ImGui::Button("Stop (Esc)", ImVec2(third, 0)))
                 stopScript(state);
         } else if (ImGui::Button("Play script (p)", ImVec2(third, 0))) {
-            playScriptFile(state, ui);
+            playScriptFile(state);
         }
-        place("play");
+        place(state, "play");
         ImGui::SameLine();
         ImGui::BeginDisabled(!panelReady(*state));
         if (ImGui::Button("Quit viewer (q)", ImVec2(third, 0)))
             ui->askingQuit = true;
-        place("quit");
+        place(state, "quit");
         ImGui::EndDisabled();
     }
     for (const std::string& problem : ui->problems) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
         ImGui::TextWrapped("%s", problem.c_str());
         ImGui::PopStyleColor();
-        place("problem", problem);
+        place(state, "problem", problem);
     }
     if (!ui->notice.empty())
         muted(ui->notice.c_str());
     for (const std::string& line : state->log) {
         ImGui::TextUnformatted(line.c_str());
-        place("log", line);
+        place(state, "log", line);
     }
 }
 
@@ -427,7 +436,7 @@ void setUpPanelLook(float pixels)
         std::fclose(font);
         static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2190, 0x2193, 0};
         io.Fonts->AddFontFromFileTTF(FontFile, pixels, nullptr, ranges);
-        smallFont = io.Fonts->AddFontFromFileTTF(FontFile, pixels * 0.82f, nullptr, ranges);
+        io.Fonts->AddFontFromFileTTF(FontFile, pixels * 0.82f, nullptr, ranges);
     } else {
         io.Fonts->AddFontDefault();
     }
@@ -447,10 +456,9 @@ void setUpPanelLook(float pixels)
     style.Colors[ImGuiCol_SliderGrabActive] = ImVec4(0.45f, 0.75f, 1.0f, 1.0f);
 }
 
-void drawPanel(PanelState* state, PanelUi* ui, std::vector<ControlPlace>* places)
+void drawPanel(PanelState* state)
 {
-    placesOut = places;
-    places->clear();
+    state->ui.places.clear();
     ImGuiIO& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0));
     ImGui::SetNextWindowSize(io.DisplaySize);
@@ -458,25 +466,24 @@ void drawPanel(PanelState* state, PanelUi* ui, std::vector<ControlPlace>* places
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
                      ImGuiWindowFlags_NoBringToFrontOnFocus);
-    drawStatus(*state);
+    drawStatus(state);
     bool ready = panelReady(*state) && !state->player.playing;
     ImGui::BeginDisabled(!ready);
     drawModes(state);
     ImGui::BeginDisabled(!state->model.known);
     drawToggles(state);
-    drawCamera(state, *ui);
+    drawCamera(state);
     int mode = state->model.mode;
     if (mode == ModeSurface || mode == ModeFfd)
-        drawNet(state, *ui);
+        drawNet(state);
     else if (mode >= ModeTaper && mode <= ModeBend)
-        drawDeformation(state, *ui);
+        drawDeformation(state);
     ImGui::EndDisabled();
     ImGui::EndDisabled();
-    drawScripts(state, ui);
+    drawScripts(state);
     ImGui::Spacing();
     ImGui::Separator();
     muted("Closing the panel leaves the viewer running.");
     muted(panelKeySummary());
     ImGui::End();
-    placesOut = nullptr;
 }

@@ -1,6 +1,4 @@
-#include "tools/panel/panel_follow.h"
-
-#include "tools/panel/panel_logic.h"
+#include "tools/panel/panel_model.h"
 
 namespace {
 
@@ -51,6 +49,43 @@ void setValue(ViewerMirror* mirror, const ViewerModel& before, int code)
 }
 
 }  // namespace
+
+bool isTaperOrBend(int mode)
+{
+    return mode == ModeTaper || mode == ModeBend;
+}
+
+bool isNetMode(int mode)
+{
+    return mode == ModeSurface || mode == ModeFfd;
+}
+
+int netPoints(int mode)
+{
+    return mode == ModeSurface ? SurfacePointCount : LatticePointCount;
+}
+
+int editedParameter(const PanelState& state)
+{
+    return isTaperOrBend(state.model.mode) ? state.model.centreSelected : 0;
+}
+
+int parameterCode(const PanelState& state, int parameter)
+{
+    return parameter ? state.mirror.centre : state.mirror.amount;
+}
+
+int displacementCode(const PanelState& state)
+{
+    ViewerMirror mirror = state.mirror;
+    int* code = selectedCode(&mirror, state.model.mode);
+    return code ? *code : RestCode;
+}
+
+bool pointMoved(const int (*net)[CoordinateCount], int point)
+{
+    return net[point][0] != RestCode || net[point][1] != RestCode || net[point][2] != RestCode;
+}
 
 void resetMirror(ViewerMirror* mirror)
 {
@@ -141,4 +176,13 @@ double displacementValue(int code)
 int reconcileCode(int remembered, int reply)
 {
     return reply == remembered || reply == remembered - 1 ? remembered : reply;
+}
+
+ScriptCommand commandOf(ScriptCommandKind kind, int number, int coord)
+{
+    ScriptCommand made;
+    made.kind = kind;
+    made.number = number;
+    made.coord = coord;
+    return made;
 }

@@ -1,11 +1,9 @@
-// Record and replay: the script of what was sent, and a script played
-// through the panel's own connection at its own pace.
+#include "tools/panel/panel_player.h"
 
 #include <cmath>
 
 #include "tools/client/message_encode.h"
-#include "tools/panel/panel_logic.h"
-#include "tools/panel/panel_queue.h"
+#include "tools/panel/panel_outbox.h"
 
 namespace {
 
@@ -108,4 +106,11 @@ void stepScript(PanelState* state, double nowMs)
             return;
         }
     }
+}
+
+double playerWakeMs(const PanelState& state)
+{
+    if (state.player.playing && state.outbox.empty() && state.due.empty())
+        return state.player.resumeAtMs;
+    return -1;
 }

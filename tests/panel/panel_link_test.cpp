@@ -1,0 +1,86 @@
+// The panel's connection phases: the handshake that makes sure the viewer
+// hears the panel, a viewer that never answers, one that went away, and a
+// reply that never comes.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/panel/panel_wire.h"
+#include "tools/client/script_command.h"
+#include "tools/panel/panel_controls.h"
+#include "tools/panel/panel_link.h"
+#include "tools/panel/panel_model.h"
+#include "tools/panel/panel_outbox.h"
+
+namespace {
+
+TEST(PanelConnection, TheStartStateAndTwoQueriesMakeSureTheViewerHearsThePanel)
+{
+    Wire wire;
+    readyWire(&wire);
+    EXPECT_EQ(wire.sent, "0000S000S000");
+    EXPECT_EQ(wire.state.phase, PhaseReady);
+    EXPECT_DOUBLE_EQ(wire.state.frameMs, 16);
+    // Two queries: the amount is the edited parameter again, as in a fresh viewer.
+    EXPECT_EQ(editedParameter(wire.state), 0);
+    EXPECT_EQ(wire.state.mirror.centre, 499);
+    // Only the set-mode is part of what was done.
+    ASSERT_EQ(wire.state.recorded.size(), 1u);
+    EXPECT_EQ(commandText(wire.state.recorded[0].command), "mode taper");
+}
+
+TEST(PanelConnection, AViewerThatNeverAnswersIsSaidToServeAnotherClient)
+{
+    PanelState state;
+    panelInit(&state, "127.0.0.1", 55555, 0);
+    EXPECT_TRUE(connectDue(state, 0));
+    connectionFailed(&state, "Connection refused", 0);
+    EXPECT_FALSE(connectDue(state, 100));
+    EXPECT_TRUE(connectDue(state, ConnectRetryMs));
+    EXPECT_NE(state.status.find("not reachable"), std::string::npos) << state.status;
+
+    connectionMade(&state, 1000);
+    EXPECT_EQ(takeGroup(&state, 1000).size(), 3u);
+    panelTick(&state, 1000 + HandshakeTimeoutMs - 1);
+    EXPECT_EQ(state.phase, PhaseHandshake);
+    panelTick(&state, 1000 + HandshakeTimeoutMs + 1);
+    EXPECT_EQ(state.phase, PhaseUnheard);
+    EXPECT_NE(state.error.find("already serves another client"), std::string::npos);
+    // The controls do nothing meanwhile.
+    chooseMode(&state, ModeBend);
+    EXPECT_TRUE(state.outbox.empty());
+    // A viewer that was only slow to start is taken as it answers.
+    replyArrived(&state, "499", 9500);
+    replyArrived(&state, "000", 9520);
+    EXPECT_EQ(state.phase, PhaseReady);
+    EXPECT_TRUE(state.error.empty());
+
+    connectionLost(&state, 10000);
+    EXPECT_EQ(state.phase, PhaseLost);
+    EXPECT_NE(state.error.find("connection lost"), std::string::npos);
+    EXPECT_TRUE(connectDue(state, 10000 + ConnectRetryMs));
+}
+
+TEST(PanelConnection, AReplyThatDoesNotComeIsShownAndTheStateNoLongerTrusted)
+{
+    Wire wire;
+    readyWire(&wire);
+    chooseMode(&wire.state, ModeSurface);
+    selectPoint(&wire.state, 5, 2);
+    EXPECT_EQ(takeGroup(&wire.state, 100).size(), 1u);
+    EXPECT_EQ(takeGroup(&wire.state, 200).size(), 1u);
+    panelTick(&wire.state, 200 + ReplyTimeoutMs - 1);
+    EXPECT_TRUE(wire.state.error.empty());
+    panelTick(&wire.state, 200 + ReplyTimeoutMs + 1);
+    EXPECT_NE(wire.state.error.find("a reply did not come within 5 s"), std::string::npos);
+    EXPECT_FALSE(wire.state.model.known);
+    // Only a mode brings the controls back.
+    toggleSolid(&wire.state);
+    EXPECT_TRUE(wire.state.outbox.empty());
+    chooseMode(&wire.state, ModeSurface);
+    EXPECT_TRUE(wire.state.model.known);
+    EXPECT_EQ(wire.state.outbox.size(), 1u);
+}
+
+}  // namespace

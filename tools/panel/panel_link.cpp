@@ -1,0 +1,106 @@
+#include "tools/panel/panel_link.h"
+
+#include <algorithm>
+
+#include "tools/panel/panel_model.h"
+#include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_player.h"
+
+void panelInit(PanelState* state, const std::string& host, int port, double nowMs)
+{
+    *state = PanelState();
+    state->host = host;
+    state->port = port;
+    resetMirror(&state->mirror);
+    state->nextConnectMs = nowMs;
+    state->phaseSinceMs = nowMs;
+    state->status = "connecting to " + host + ":" + std::to_string(port) + " ...";
+}
+
+bool connectDue(const PanelState& state, double nowMs)
+{
+    return (state.phase == PhaseConnecting || state.phase == PhaseLost) &&
+           nowMs >= state.nextConnectMs;
+}
+
+void connectionMade(PanelState* state, double nowMs)
+{
+    // A viewer that has just started: the panel starts from its start state
+    // and makes sure it is heard. The set-mode to taper is exactly that state;
+    // two queries (centre, then amount: the amount is edited again) show the
+    // viewer reads this connection and how long one of its frames takes.
+    state->model = ViewerModel();
+    resetMirror(&state->mirror);
+    state->outbox.clear();
+    state->due.clear();
+    state->firstHandshakeReplyMs = -1;
+    state->error.clear();
+    queueCommand(state, commandOf(CommandMode, ModeTaper), QueueOptions());
+    QueueOptions handshake;
+    handshake.record = false;
+    handshake.groupStart = false;
+    queueCommand(state, commandOf(CommandQuery), handshake);
+    queueCommand(state, commandOf(CommandQuery), handshake);
+    for (Outgoing& outgoing : state->outbox) {
+        if (outgoing.hasReply)
+            outgoing.reply.purpose = ReplyForHandshake;
+    }
+    setLinkPhase(state, PhaseHandshake, nowMs);
+    state->status = "connected to " + state->host + ":" + std::to_string(state->port) +
+                    "; waiting for the viewer's answer";
+}
+
+void connectionFailed(PanelState* state, const std::string& why, double nowMs)
+{
+    state->nextConnectMs = nowMs + ConnectRetryMs;
+    state->status = "viewer not reachable at " + state->host + ":" + std::to_string(state->port) +
+                    " (" + why + "); trying again. Start it, or run the panel with --launch.";
+    state->changed = true;
+}
+
+void connectionLost(PanelState* state, double nowMs)
+{
+    stopScript(state);
+    bool quitting = state->model.ended;
+    state->outbox.clear();
+    state->due.clear();
+    setLinkPhase(state, PhaseLost, nowMs);
+    state->nextConnectMs = nowMs + ConnectRetryMs;
+    if (quitting) {
+        state->status = "the viewer has quit; start a new one and the panel connects to it";
+    } else {
+        state->error = "connection lost: the viewer has gone away";
+        state->status = "trying to connect to a new viewer at " + state->host + ":" +
+                        std::to_string(state->port);
+    }
+}
+
+void panelTick(PanelState* state, double nowMs)
+{
+    if (state->phase == PhaseHandshake && nowMs - state->phaseSinceMs > HandshakeTimeoutMs) {
+        setLinkPhase(state, PhaseUnheard, nowMs);
+        state->error =
+            "the viewer does not answer: it already serves another client (it reads "
+            "only its first one). Restart the viewer; the panel connects to the new one.";
+    }
+    expireReplies(state, nowMs);
+    stepScript(state, nowMs);
+}
+
+double nextWakeMs(const PanelState& state, double nowMs)
+{
+    double wake = -1;
+    auto consider = [&wake](double at) {
+        if (wake < 0 || at < wake)
+            wake = at;
+    };
+    if (state.phase == PhaseConnecting || state.phase == PhaseLost)
+        consider(state.nextConnectMs);
+    if (state.phase == PhaseHandshake)
+        consider(state.phaseSinceMs + HandshakeTimeoutMs);
+    if (outboxWakeMs(state) >= 0)
+        consider(outboxWakeMs(state));
+    if (playerWakeMs(state) >= 0)
+        consider(playerWakeMs(state));
+    return wake < 0 ? wake : std::max(wake, nowMs);
+}

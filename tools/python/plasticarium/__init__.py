@@ -1,0 +1,42 @@
+"""plasticarium: drive the Plasticarium deformation viewer from Python.
+
+Standard library only, Python 3.9 and later. A session::
+
+    import plasticarium
+
+    with plasticarium.connect() as viewer:      # 127.0.0.1:55555, retried for 10 s
+        viewer.mode("surface")
+        print(viewer.select(5, "z"))            # 499: point 5 at rest
+        viewer.value(520)                       # z of point 5 := rest + 0.21
+        print(viewer.select(5, "z"))            # 519: replies truncate
+        viewer.quit()                           # ends the viewer
+
+What is here:
+
+- ``connect(host, port, timeout, reply_timeout) -> Viewer``: the link,
+  tried again until ``timeout``; ``port=55556`` goes through the session
+  hub (plasticarium-hub) in the same way.
+- ``Viewer``: one method per message (``mode``, ``solid``, ``cube``,
+  ``controls``, ``elevation``, ``azimuth``, ``value``, ``query``,
+  ``select``, ``raw``, ``quit``, ``close``) and ``state``, what the library
+  knows of the viewer's state.
+- ``State``: that state; None marks what is not known.
+- ``codes``: the protocol's numbers and every parameter in real units and
+  back, e.g. ``codes.taper_amount(0.5) -> 500``.
+- Errors: ``ValueError`` before anything is sent (a code or point out of
+  range, an unknown mode or coordinate, a query in twist, a select outside
+  surface and ffd; ``StateUnknown`` for an absolute toggle after raw),
+  ``NoReply`` (a TimeoutError) when a due reply does not come within
+  ``reply_timeout``, ``ConnectionLost`` (a ConnectionError) once the viewer
+  or the hub has closed the link.
+
+docs/python.md in the source (share/doc/plasticarium/python.md when
+installed) has a first session, a sweep and a lecture demo.
+"""
+
+from . import codes
+from .state import State
+from .viewer import ConnectionLost, NoReply, StateUnknown, Viewer, connect
+
+__version__ = "1.0"
+__all__ = ["codes", "connect", "ConnectionLost", "NoReply", "State", "StateUnknown", "Viewer"]

@@ -1,0 +1,137 @@
+"""What a client can know of the viewer's state, followed message by
+message, and which messages the viewer answers.
+
+A client that is the viewer's only writer knows everything in ``State``
+from its own messages alone; the values it sets are not followed (a query
+reads them back). Raw bytes may change anything, so after them a field is
+None until a message makes it certain again: a set-mode message brings back
+all of them but solid and cube, which no message resets.
+"""
+
+import dataclasses
+from typing import Optional, Tuple
+
+from . import codes
+
+
+@dataclasses.dataclass(frozen=True)
+class State:
+    """The viewer's state as far as the library knows it; None where it
+    does not know.
+
+    - ``mode``: 0 ... 4 (``codes.MODE_NAMES``), or what a raw set-mode put there.
+    - ``solid``: True for the solid model and the filled patch, False for wire.
+    - ``cube``: True for the subdivided cube, False for the torus.
+    - ``controls``: whether the control overlay is shown.
+    - ``elevation``, ``azimuth``: the codes (degrees) last set.
+    - ``editing``: in taper and bend, "amount" or "centre": which of the two
+      a set-value moves (each query switches it).
+    - ``point``, ``coord``: the selected net point and coordinate (0 x, 1 y,
+      2 z), which a set-value moves in surface and ffd.
+    - ``ended``: a quit went out; the viewer has ended or is ending.
+    """
+
+    mode: Optional[int] = codes.TAPER
+    solid: Optional[bool] = False
+    cube: Optional[bool] = False
+    controls: Optional[bool] = True
+    elevation: Optional[int] = 0
+    azimuth: Optional[int] = 0
+    editing: Optional[str] = "amount"
+    point: Optional[int] = 0
+    coord: Optional[int] = 0
+    ended: bool = False
+
+    @property
+    def known(self) -> bool:
+        """True when every field is known (as it is from the viewer's start
+        until raw bytes go out)."""
+        return not self.unknown
+
+    @property
+    def unknown(self) -> Tuple[str, ...]:
+        """The names of the fields the library does not know."""
+        return tuple(f.name for f in dataclasses.fields(self) if getattr(self, f.name) is None)
+
+    @property
+    def mode_name(self) -> Optional[str]:
+        """The mode's name ("taper" ...), or None when unknown or outside 0 ... 4."""
+        if self.mode is None or not codes.TAPER <= self.mode <= codes.FFD:
+            return None
+        return codes.MODE_NAMES[self.mode]
+
+
+START = State()
+"""The viewer's state when its first client connects."""
+
+UNKNOWN = State(mode=None, solid=None, cube=None, controls=None, elevation=None,
+                azimuth=None, editing=None, point=None, coord=None)
+"""Nothing known (after raw bytes)."""
+
+
+def decode_byte(byte: int) -> int:
+    """The value the viewer gives one message byte: a space counts 0, any
+    other byte is a signed 8-bit number minus ord("0")."""
+    if byte == 0x20:
+        return 0
+    return (byte - 256 if byte >= 128 else byte) - 0x30
+
+
+def _flipped(flag: Optional[bool]) -> Optional[bool]:
+    return None if flag is None else not flag
+
+
+def follow(state: State, message: bytes) -> State:
+    """The state after the viewer has handled one whole four-byte message."""
+    if len(message) != codes.MESSAGE_LENGTH:
+        raise ValueError("a message is four bytes, not %r" % (message,))
+    first = message[:1]
+    digits = [decode_byte(b) for b in message[1:]]
+    value = 100 * digits[0] + 10 * digits[1] + digits[2]
+    replace = dataclasses.replace
+    if first == codes.QUIT:
+        return replace(state, ended=True)
+    if first == codes.QUERY:
+        if state.mode is None:
+            return replace(state, editing=None, point=None, coord=None)
+        if state.mode in (codes.TAPER, codes.BEND):
+            if state.editing is None:
+                return state
+            return replace(state, editing="amount" if state.editing == "centre" else "centre")
+        if state.mode in (codes.SURFACE, codes.FFD):
+            return replace(state, point=10 * digits[0] + digits[1], coord=digits[2])
+        return state
+    kind = decode_byte(message[0])
+    if kind == 0:
+        reset = codes.mode_reset(digits[0])
+        return replace(state, mode=digits[0], controls=reset.controls,
+                       elevation=reset.elevation, azimuth=reset.azimuth,
+                       editing="centre" if reset.centre_selected else "amount",
+                       point=reset.point, coord=reset.coord)
+    if kind == 1:
+        return replace(state, solid=_flipped(state.solid))
+    if kind == 2:
+        return replace(state, cube=_flipped(state.cube))
+    if kind == 3:
+        return replace(state, elevation=value)
+    if kind == 4:
+        return replace(state, azimuth=value)
+    if kind == 5:
+        return replace(state, controls=_flipped(state.controls))
+    return state
+
+
+def reply_due(state: State, message: bytes) -> Optional[bool]:
+    """Whether the viewer answers this four-byte message in this state:
+    True, False, or None when the state does not tell (mode unknown)."""
+    if message[:1] != codes.QUERY:
+        return False
+    if state.mode is None:
+        return None
+    if state.mode in (codes.TAPER, codes.BEND):
+        return True
+    points = codes.net_points(state.mode)
+    if points == 0:
+        return False
+    digits = [decode_byte(b) for b in message[1:4]]
+    return 0 <= 10 * digits[0] + digits[1] < points and 0 <= digits[2] <= 2

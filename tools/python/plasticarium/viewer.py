@@ -1,0 +1,322 @@
+"""The link to a viewer (or to the session hub in front of it): one method
+per message, checked against what the library knows before anything is sent.
+
+Known limitations:
+- A Viewer is for one thread at a time.
+- After raw bytes the library cannot tell whether a query will be answered:
+  it waits ``reply_timeout`` for the reply and raises NoReply when none
+  came; a reply that comes later still is dropped before the next message.
+"""
+
+import dataclasses
+import socket
+import time
+from typing import Optional, Union
+
+from . import codes
+from .state import START, UNKNOWN, State, follow, reply_due
+
+
+class NoReply(TimeoutError):
+    """A reply that was due did not come within the Viewer's reply_timeout.
+
+    The viewer is busy or stuck; the link stays usable, and the late reply,
+    should it come, is not taken for the answer to a later query.
+    """
+
+
+class ConnectionLost(ConnectionError):
+    """The viewer or the hub has closed the link (after a quit, or when it
+    ended); nothing more can be sent on it."""
+
+
+class StateUnknown(ValueError):
+    """An absolute command needs a part of the state that the library no
+    longer knows (raw bytes went out). Nothing was sent."""
+
+
+def _switch(on, name: str) -> bool:
+    if isinstance(on, bool):
+        return on
+    if isinstance(on, int) and on in (0, 1):
+        return bool(on)
+    if isinstance(on, str) and on.strip().lower() in ("on", "off"):
+        return on.strip().lower() == "on"
+    raise ValueError("%s takes True or False (or \"on\", \"off\"), not %r" % (name, on))
+
+
+class Viewer:
+    """A connected link to the viewer; ``plasticarium.connect()`` makes one.
+
+    ``Viewer(sock, reply_timeout)`` wraps a stream socket that is already
+    connected to a fresh viewer (or to a hub). It is a context manager:
+    leaving the block closes the link and the viewer runs on.
+
+    Every method checks its arguments and the state first and raises
+    ValueError without sending anything when the viewer would not take the
+    message or would never answer it. Each message goes out in one write.
+    """
+
+    def __init__(self, sock: socket.socket, reply_timeout: float = 2.0) -> None:
+        self.reply_timeout = reply_timeout
+        """Seconds to wait for a reply that is due before raising NoReply."""
+        self._sock: Optional[socket.socket] = sock
+        self._state = START
+        self._lost = False
+        self._owed = 0  # due replies given up on, still to come and be dropped
+
+    # The state -----------------------------------------------------------
+    @property
+    def state(self) -> State:
+        """What the library knows of the viewer's state (``State``); its
+        ``known`` says whether it knows all of it."""
+        return self._state
+
+    # Messages ------------------------------------------------------------
+    def mode(self, name_or_digit: Union[str, int]) -> None:
+        """Sets the mode: "taper", "twist", "bend", "surface", "ffd" (any
+        case) or 0 ... 4. It also resets the camera to 0, shows the
+        overlay, selects point 0 x and the amount, and clears the mode's
+        parameters or net; solid and cube stay."""
+        self._send(codes.mode_message(codes.mode_number(name_or_digit)))
+
+    def solid(self, on: Union[bool, str]) -> None:
+        """Shows the solid model and the filled patch (True) or wireframe
+        (False); sends the toggle only when the viewer is not so already."""
+        self._absolute("solid", _switch(on, "solid"), codes.TOGGLE_SOLID)
+
+    def cube(self, on: Union[bool, str]) -> None:
+        """Shows the subdivided cube (True) or the torus (False); sends the
+        toggle only when needed."""
+        self._absolute("cube", _switch(on, "cube"), codes.TOGGLE_OBJECT)
+
+    def controls(self, on: Union[bool, str]) -> None:
+        """Shows (True) or hides the control overlay (the patch's net, the
+        lattice); sends the toggle only when needed."""
+        self._absolute("controls", _switch(on, "controls"), codes.TOGGLE_CONTROLS)
+
+    def elevation(self, code: int) -> None:
+        """Sets the camera elevation to `code` degrees, 0 ... 999
+        (``codes.elevation`` converts)."""
+        self._send(codes.message(codes.SET_ELEVATION, code))
+
+    def azimuth(self, code: int) -> None:
+        """Sets the model's rotation about the vertical to `code` degrees, 0 ... 999."""
+        self._send(codes.message(codes.SET_AZIMUTH, code))
+
+    def value(self, code: int) -> None:
+        """Sets what the mode edits to the value of `code`, 0 ... 999: the
+        taper amount or centre, the twist angle, the bend rate or centre,
+        or the selected net coordinate (499 is its rest position). The
+        functions of ``codes`` turn real units into codes."""
+        self._send(codes.message(codes.SET_VALUE, code))
+
+    def query(self) -> int:
+        """Reads back the code of what a set-value now moves.
+
+        In taper and bend each query also switches between the amount and
+        the centre and reports the one it switches to (so the first after a
+        mode change reports the centre). In surface and ffd it reports the
+        selected coordinate and keeps the selection. The twist mode never
+        answers: ValueError."""
+        state = self._state
+        if state.mode == codes.TWIST:
+            raise ValueError("the twist mode never answers a query")
+        if state.mode in (codes.SURFACE, codes.FFD) and state.point is not None \
+                and state.coord is not None:
+            return self._ask(codes.selection_message(state.point, state.coord))
+        if state.mode is not None and not codes.TAPER <= state.mode <= codes.FFD:
+            raise ValueError("mode %d answers no query" % state.mode)
+        return self._ask(codes.QUERY_MESSAGE)
+
+    def select(self, point: int, coord: Union[str, int]) -> int:
+        """Selects a coordinate ("x", "y", "z" or 0 ... 2) of a point of the
+        net (0 ... 15 in surface, 0 ... 63 in ffd) for set-value, and
+        returns its code (499 at rest). ValueError in the other modes."""
+        coord_number = codes.coord_number(coord)
+        if isinstance(point, bool) or not isinstance(point, int):
+            raise ValueError("a point is an int, not %r" % (point,))
+        mode = self._state.mode
+        points = codes.LATTICE_POINTS if mode is None else codes.net_points(mode)
+        if points == 0:
+            raise ValueError("select works in the surface and ffd modes only (now in %s)"
+                             % (self._state.mode_name or "mode %d" % mode))
+        if not 0 <= point < points:
+            where = {codes.SURFACE: "the surface net (0 ... 15)",
+                     codes.FFD: "the lattice (0 ... 63)"}.get(mode, "every net (0 ... 63)")
+            raise ValueError("point %d is outside %s: the viewer would not answer"
+                             % (point, where))
+        return self._ask(codes.selection_message(point, coord_number))
+
+    def raw(self, data: bytes) -> bytes:
+        """Sends any bytes as they are, in one write, and returns what the
+        viewer sent back: for each "S" among them up to one reply, waited
+        for within reply_timeout (nothing is waited for when there is no
+        "S"). Afterwards the library no longer knows the state: see
+        ``state``; a mode() makes most of it certain again."""
+        if not isinstance(data, (bytes, bytearray)) or not data:
+            raise ValueError("raw takes some bytes, not %r" % (data,))
+        self._prepare()
+        self._write(bytes(data))
+        self._state = dataclasses.replace(UNKNOWN, ended=self._state.ended)
+        wanted = bytes(data).count(codes.QUERY) * codes.REPLY_LENGTH
+        return self._read(wanted, exact=False) if wanted else b""
+
+    def quit(self) -> None:
+        """Ends the viewer (through a hub: the viewer and the hub). Returns
+        once the link has closed; raises NoReply if it stays open beyond
+        reply_timeout."""
+        self._prepare()
+        self._write(codes.QUIT_MESSAGE)
+        self._state = dataclasses.replace(self._state, ended=True)
+        deadline = time.monotonic() + self.reply_timeout
+        sock = self._link()
+        try:
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise NoReply("the link is still open %g s after quit" % self.reply_timeout)
+                sock.settimeout(left)
+                if not sock.recv(4096):
+                    break
+        except socket.timeout:
+            raise NoReply("the link is still open %g s after quit" % self.reply_timeout) \
+                from None
+        except ConnectionResetError:
+            pass
+        self._lost = True
+        self.close()
+
+    def close(self) -> None:
+        """Closes the link; the viewer runs on (it takes no other client,
+        but a hub does). Closing twice does nothing."""
+        if self._sock is not None:
+            self._sock.close()
+            self._sock = None
+
+    def __enter__(self) -> "Viewer":
+        return self
+
+    def __exit__(self, *exc) -> None:
+        self.close()
+
+    # The link ------------------------------------------------------------
+    def _absolute(self, field: str, on: bool, kind: bytes) -> None:
+        now = getattr(self._state, field)
+        if now is None:
+            raise StateUnknown("%s: the library does not know the %s state since raw bytes "
+                               "went out (no message resets it)" % (field, field))
+        if now != on:
+            self._send(codes.message(kind))
+
+    def _send(self, message: bytes) -> None:
+        self._prepare()
+        self._write(message)
+        self._state = follow(self._state, message)
+
+    def _ask(self, message: bytes) -> int:
+        """Sends a query and returns its reply."""
+        due = reply_due(self._state, message)
+        if due is False:
+            raise ValueError("the viewer would not answer %r here" % (message,))
+        self._prepare()
+        self._write(message)
+        self._state = follow(self._state, message)
+        while self._owed:
+            self._read(codes.REPLY_LENGTH, exact=True)
+            self._owed -= 1
+        try:
+            data = self._read(codes.REPLY_LENGTH, exact=True)
+        except NoReply:
+            if due:
+                self._owed += 1
+            raise
+        return codes.decode_reply(data)
+
+    def _link(self) -> socket.socket:
+        if self._lost:
+            raise ConnectionLost("the viewer has closed the link")
+        if self._sock is None:
+            raise ValueError("the link is closed (close() was called)")
+        return self._sock
+
+    def _prepare(self) -> None:
+        """Before a message: notices a link the peer has closed, and drops
+        late replies that are already there."""
+        sock = self._link()
+        sock.settimeout(0.0)
+        try:
+            while True:
+                data = sock.recv(4096)
+                if not data:
+                    self._lost = True
+                    raise ConnectionLost("the viewer has closed the link")
+                dropped = len(data) // codes.REPLY_LENGTH
+                self._owed = max(self._owed - dropped, 0)
+        except (BlockingIOError, socket.timeout):
+            pass
+        except OSError as error:
+            self._lost = True
+            raise ConnectionLost("the link to the viewer broke: %s" % error) from None
+        finally:
+            sock.settimeout(None)
+
+    def _write(self, data: bytes) -> None:
+        try:
+            self._link().sendall(data)
+        except OSError as error:
+            self._lost = True
+            raise ConnectionLost("the link to the viewer broke: %s" % error) from None
+
+    def _read(self, count: int, exact: bool) -> bytes:
+        """`count` bytes within reply_timeout. Exact: NoReply when they do
+        not all come; otherwise whatever came by then."""
+        sock = self._link()
+        deadline = time.monotonic() + self.reply_timeout
+        data = b""
+        try:
+            while len(data) < count:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    raise socket.timeout()
+                sock.settimeout(left)
+                piece = sock.recv(count - len(data))
+                if not piece:
+                    self._lost = True
+                    if not exact:
+                        return data
+                    raise ConnectionLost("the viewer closed the link before its reply")
+                data += piece
+        except socket.timeout:
+            if exact:
+                raise NoReply("no reply within %g s" % self.reply_timeout) from None
+        except OSError as error:
+            self._lost = True
+            raise ConnectionLost("the link to the viewer broke: %s" % error) from None
+        finally:
+            if self._sock is not None:
+                self._sock.settimeout(None)
+        return data
+
+
+def connect(host: str = "127.0.0.1", port: int = codes.PORT, timeout: float = 10.0,
+            reply_timeout: float = 2.0) -> Viewer:
+    """Connects to the viewer at host:port (the hub: port 55556), trying
+    again until `timeout` seconds have passed, since the viewer may still be
+    starting. Raises ConnectionError when no connection came in time."""
+    deadline = time.monotonic() + timeout
+    while True:
+        left = deadline - time.monotonic()
+        try:
+            sock = socket.create_connection((host, port), timeout=max(left, 0.05))
+            break
+        except OSError as error:
+            if time.monotonic() + 0.05 >= deadline:
+                raise ConnectionError("no viewer at %s:%d within %g s: %s"
+                                      % (host, port, timeout, error)) from None
+            time.sleep(0.05)
+    sock.settimeout(None)
+    # Each message is one write; Nagle must not hold a query back behind
+    # the message before it.
+    sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+    return Viewer(sock, reply_timeout)

@@ -26,17 +26,19 @@ ScriptCommand parsed(const std::string& text)
 TEST(ClientScriptText, EveryCommandWrittenBackParsesIntoTheSameCommand)
 {
     const char* const lines[] = {
-        "mode taper",       "mode ffd", "mode 7",       "solid",
-        "object",           "controls", "elevation 0",  "azimuth 999",
-        "value 42",         "query",    "select 63 z",  "select 0 x",
-        "wait 250",         "quit",     "mark stage-2", "sweep azimuth 999 0 7 15",
-        "raw S0\\x00\\x5c",
+        "mode taper",       "mode ffd",    "mode 7",       "solid",
+        "object",           "controls",    "elevation 0",  "azimuth 999",
+        "value 42",         "query",       "select 63 z",  "select 0 x",
+        "wait 250",         "quit",        "mark stage-2", "sweep azimuth 999 0 7 15",
+        "raw S0\\x00\\x5c", "solid on",    "solid off",    "object torus",
+        "object cube",      "controls on", "controls off",
     };
     for (const char* line : lines) {
         ScriptCommand command = parsed(line);
         std::string text = commandText(command);
         ScriptCommand again = parsed(text);
         EXPECT_EQ(again.kind, command.kind) << line;
+        EXPECT_EQ(again.setTo, command.setTo) << line;
         EXPECT_EQ(encodeMessage(again), encodeMessage(command)) << line << " -> " << text;
         EXPECT_EQ(commandText(again), text) << line;
         if (command.kind == CommandSweep) {
@@ -46,6 +48,8 @@ TEST(ClientScriptText, EveryCommandWrittenBackParsesIntoTheSameCommand)
     // The names a script writes for the modes, digits for the others.
     EXPECT_EQ(commandText(parsed("mode 3")), "mode surface");
     EXPECT_EQ(commandText(parsed("mode 9")), "mode 9");
+    EXPECT_EQ(commandText(parsed("mode FFD")), "mode ffd");
+    EXPECT_EQ(commandText(parsed("object CUBE")), "object cube");
 }
 
 TEST(ClientScriptCheck, AScriptIsJudgedFromTheStateItWillStartIn)

@@ -84,6 +84,24 @@ TEST(RemoteClientWire, EachCommandSendsItsMessageAndPrintsTheRepliesDue)
          "000001000200030004000300",
          ""},
         {{"solid", "object", "controls"}, {}, "100020005000", ""},
+        // Absolute toggles send a flip only when the viewer stands
+        // otherwise: the fresh viewer is wire, torus, overlay on; a bare
+        // flip counts; a mode change puts the overlay back on, but leaves
+        // solid and the object.
+        {{"solid off", "solid on", "solid on", "solid", "solid off", "solid off"},
+         {},
+         "10001000",
+         ""},
+        {{"object torus", "object cube", "object cube", "object", "object cube"},
+         {},
+         "200020002000",
+         ""},
+        {{"controls on", "controls off", "mode surface", "controls off", "solid on", "mode taper",
+          "solid on", "controls on"},
+         {},
+         "50000300500010000000",
+         ""},
+        {{"mode SURFACE", "mode Ffd", "solid ON", "object Cube"}, {}, "0300040010002000", ""},
         {{"elevation 360", "azimuth 7", "value 999", "value 0", "value 042"},
          {},
          "33604007699960006042",
@@ -185,6 +203,11 @@ TEST(RemoteClientCheck, ABadScriptIsRefusedWholeBeforeConnecting)
         {{"raw 12345"}, "line 1: raw 12345: raw takes 1 to 4 bytes"},
         {{"raw \\x4"}, "line 1: raw \\x4: bad escape"},
         {{"quit", "solid"}, "line 2: solid: nothing can follow quit"},
+        {{"object round"}, "line 1: object round: object takes torus, cube or nothing"},
+        {{"controls on off"}, "line 1: controls on off: controls takes on, off or nothing"},
+        // After raw the client cannot tell whether a flip is needed.
+        {{"raw 1000", "mode taper", "solid on"},
+         "line 3: solid on: after raw bytes the client cannot tell how solid stands"},
         // Good lines around a bad one are not sent either.
         {{"solid", "value 5", "mode 5", "object"}, "line 3: mode 5: "},
     };

@@ -80,13 +80,47 @@ bool parseRawBytes(const std::string& word, std::string* bytes, std::string* why
     return true;
 }
 
+// The toggles, bare or with the word of the state they set.
+struct Toggle {
+    const char* name;
+    ScriptCommandKind kind;
+    const char* onWord;   // setTo 1
+    const char* offWord;  // setTo 0
+    const char* usage;
+};
+
+const Toggle toggleCommands[] = {
+    {"solid", CommandSolid, "on", "off", "solid takes on, off or nothing (a flip)"},
+    {"object", CommandObject, "torus", "cube", "object takes torus, cube or nothing (a flip)"},
+    {"controls", CommandControls, "on", "off", "controls takes on, off or nothing (a flip)"},
+};
+
+const Toggle& toggleOf(ScriptCommandKind kind)
+{
+    for (const Toggle& toggle : toggleCommands) {
+        if (toggle.kind == kind) {
+            return toggle;
+        }
+    }
+    return toggleCommands[0];
+}
+
 const char* const modeNames[] = {"taper", "twist", "bend", "surface", "ffd"};
 constexpr int NamedModes = 5;
+
+std::string lowerCase(const std::string& word)
+{
+    std::string lower = word;
+    for (char& c : lower) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return lower;
+}
 
 bool parseMode(const std::string& word, int* mode)
 {
     for (int m = 0; m < NamedModes; ++m) {
-        if (word == modeNames[m]) {
+        if (lowerCase(word) == modeNames[m]) {
             *mode = m;
             return true;
         }
@@ -143,8 +177,8 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
         ScriptCommandKind kind;
     };
     static const Plain plainCommands[] = {
-        {"solid", CommandSolid}, {"object", CommandObject}, {"controls", CommandControls},
-        {"query", CommandQuery}, {"quit", CommandQuit},
+        {"query", CommandQuery},
+        {"quit", CommandQuit},
     };
     for (const Plain& plain : plainCommands) {
         if (name == plain.name) {
@@ -154,6 +188,28 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
             *command = parsed;
             return true;
         }
+    }
+
+    for (const Toggle& toggle : toggleCommands) {
+        if (name != toggle.name) {
+            continue;
+        }
+        if (arguments > 1) {
+            return fail(why, toggle.usage);
+        }
+        if (arguments == 1) {
+            const std::string word = lowerCase(words[1]);
+            if (word == toggle.onWord) {
+                parsed.setTo = 1;
+            } else if (word == toggle.offWord) {
+                parsed.setTo = 0;
+            } else {
+                return fail(why, toggle.usage);
+            }
+        }
+        parsed.kind = toggle.kind;
+        *command = parsed;
+        return true;
     }
 
     struct Coded {
@@ -276,11 +332,14 @@ std::string commandText(const ScriptCommand& command)
     case CommandMode:
         return "mode " + modeName(command.number);
     case CommandSolid:
-        return "solid";
     case CommandObject:
-        return "object";
-    case CommandControls:
-        return "controls";
+    case CommandControls: {
+        const Toggle& toggle = toggleOf(command.kind);
+        if (command.setTo == ToggleOnly) {
+            return toggle.name;
+        }
+        return std::string(toggle.name) + " " + (command.setTo ? toggle.onWord : toggle.offWord);
+    }
     case CommandElevation:
     case CommandAzimuth:
     case CommandValue:

@@ -7,9 +7,9 @@
 
 enum ScriptCommandKind {
     CommandMode,      // mode taper|twist|bend|surface|ffd|N
-    CommandSolid,     // solid
-    CommandObject,    // object
-    CommandControls,  // controls
+    CommandSolid,     // solid [on|off]
+    CommandObject,    // object [torus|cube]
+    CommandControls,  // controls [on|off]
     CommandElevation,
     CommandAzimuth,
     CommandValue,
@@ -22,6 +22,11 @@ enum ScriptCommandKind {
     CommandQuit,
 };
 
+// solid, object and controls without a word flip what the viewer shows;
+// with one they set it, and the client sends the flip only when its model
+// says the viewer stands otherwise.
+constexpr int ToggleOnly = -1;
+
 struct ScriptCommand {
     ScriptCommandKind kind = CommandQuit;
     // The mode digit, the angle or value code, the selected point, or the
@@ -29,6 +34,9 @@ struct ScriptCommand {
     int number = 0;
     // select: 0 x, 1 y, 2 z.
     int coord = 0;
+    // solid, object, controls: ToggleOnly, or the state to set (solid on 1,
+    // off 0; object torus 1, cube 0; controls on 1, off 0).
+    int setTo = ToggleOnly;
     // sweep: which message it repeats (CommandElevation, CommandAzimuth or
     // CommandValue), and its run of codes.
     ScriptCommandKind sweepTarget = CommandValue;
@@ -52,7 +60,8 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
 // writes for each thing it sent.
 std::string commandText(const ScriptCommand& command);
 
-// The name of a mode as scripts write it: taper, twist, bend, surface, ffd,
+// The name of a mode as scripts write it (a script may write it in any
+// case): taper, twist, bend, surface, ffd,
 // or the digit for any other.
 std::string modeName(int mode);
 

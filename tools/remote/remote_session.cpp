@@ -132,7 +132,9 @@ bool runLine(RemoteSession* session, const ScriptLine& line)
     ReplyExpectation expectation = expectedReply(session->model, command);
     if (expectation != ReplyNone)
         dropUnexpected(session);
-    if (!sendMessage(session, line, encodeMessage(command)))
+    // An absolute command the viewer already satisfies sends nothing.
+    const std::string message = messageFor(session->model, command);
+    if (!message.empty() && !sendMessage(session, line, message))
         return false;
     followCommand(&session->model, command);
     return receiveDue(session, line, expectation);

@@ -46,7 +46,7 @@ void startControlServer()
     if (controlSocket == InvalidSocket) {
         failWithError("Error at socket(): %ld\n");
     }
-    if (!socketBindAny(controlSocket, ControlPort)) {
+    if (!socketBindAny(controlSocket, DefaultPort)) {
         failWithError("Bind failed: %ld.\n");
     }
     if (!socketListen(controlSocket, ListenBacklog)) {

@@ -1,11 +1,10 @@
 #pragma once
-// The TCP control server on port 55555: one client for the whole run, polled
-// once per loop pass for at most one four-byte message.
+// The TCP control server on the protocol's DefaultPort: one client for the
+// whole run, polled once per loop pass for at most one four-byte message.
 #include "platform/socket_layer.h"
+#include "protocol/protocol.h"
 
-constexpr unsigned short ControlPort = 55555;
 constexpr int ListenBacklog = 10;
-constexpr unsigned char QuitByte = 'Q';
 
 // The listening socket until the client connects, the client socket after.
 extern SocketHandle controlSocket;

@@ -1,9 +1,7 @@
 #pragma once
 // The byte format of the control link: four-byte messages from the client,
-// three-digit replies to it.
-
-constexpr int MessageLength = 4;
-constexpr int ReplyLength = 3;
+// three-digit replies to it. The byte rules themselves live in protocol/.
+#include "protocol/protocol.h"
 
 // One message with all four bytes decoded.
 struct CommandMessage {
@@ -13,26 +11,20 @@ struct CommandMessage {
     int digit3;
 };
 
-// The value of one message byte: a space counts 0, any other byte is taken
-// as a signed 8-bit number minus '0'.
-int decodeByte(unsigned char byte);
-
-// A newly allocated array (std::malloc) of `count` decoded bytes; the caller
+// A newly allocated array (std::malloc) of `count` bytes decoded by
+// protocolDecodeByte; the caller
 // releases it with std::free right after use.
 int* decodeDigits(int count, const unsigned char* bytes);
 
 // V = 100 * digit1 + 10 * digit2 + digit3.
 int messageValue(const CommandMessage& message);
 
-// A reply quantity truncated toward zero and clamped to 0 ... 999.
-int replyCode(double quantity);
-
 // A newly allocated (std::malloc) 4-byte buffer: the three digits of a value
 // 0 ... 999 and a NUL. The caller releases it with std::free.
 char* encodeReply(int value);
 
-// Turns the quantity into three digits and hands them to `replySender` in
-// one call.
+// Turns the quantity into its code (protocolReplyCode), then three digits, and hands them to
+// `replySender` in one call.
 void sendReply(double quantity);
 
 // Where replies go: by default one send on the connected client socket.

@@ -47,8 +47,8 @@ GLfloat* netForTessellation(GLfloat* clamped)
         const float current[CoordinateCount] = {
             scene.surfaceCurrent[k].x, scene.surfaceCurrent[k].y, scene.surfaceCurrent[k].z};
         for (int c = 0; c < CoordinateCount; ++c) {
-            const float lowest = netCoordinateForCode(rest[c], LowestValidCode);
-            const float highest = netCoordinateForCode(rest[c], HighestValidCode);
+            const float lowest = protocolNetCoordinate(rest[c], LowestValidCode);
+            const float highest = protocolNetCoordinate(rest[c], HighestValidCode);
             float value = current[c];
             if (value < lowest) {
                 value = lowest;

@@ -2,12 +2,21 @@
 
 // The torus and the control overlay are on from the first frame; everything
 // else, the nets included, is zero until the full reset lays them out.
-namespace {
-constexpr int NetRestCode = 499;  // the code of a point on its rest position
-constexpr double NetStep = 0.01;  // units per code step
-}  // namespace
-
-SceneState scene = {ModeTaper, 0, 1, 1, 0.0f, 0.0f, 0.0f, 0.0f, 0, 0, 0, {}, {}, {}, {}};
+SceneState scene = {StartMode,
+                    StartSolid,
+                    StartShowTorus,
+                    StartShowControls,
+                    0.0f,
+                    0.0f,
+                    0.0f,
+                    0.0f,
+                    0,
+                    0,
+                    0,
+                    {},
+                    {},
+                    {},
+                    {}};
 
 void initSurfacePatch()
 {
@@ -45,38 +54,25 @@ void initLattice()
     }
 }
 
-static void clearParameters()
-{
-    scene.amount = 0.0f;
-    scene.centre = 0.0f;
-}
-
 void resetForMode(int mode)
 {
-    switch (mode) {
-    case ModeTaper:
-    case ModeTwist:
-    case ModeBend:
-        clearParameters();
-        break;
-    case ModeSurface:
-        initSurfacePatch();
-        break;
-    case ModeFfd:
-        initLattice();
-        break;
-    default:
-        clearParameters();
-        initSurfacePatch();
-        initLattice();
-        break;
+    const ModeReset reset = protocolModeReset(mode);
+    if (reset.clearsParameters) {
+        scene.amount = reset.amount;
+        scene.centre = reset.centre;
     }
-    scene.elevationDeg = 0.0f;
-    scene.azimuthDeg = 0.0f;
-    scene.showControls = 1;
-    scene.selPoint = 0;
-    scene.centreSelected = 0;
-    scene.selCoord = 0;
+    if (reset.restsSurface) {
+        initSurfacePatch();
+    }
+    if (reset.restsLattice) {
+        initLattice();
+    }
+    scene.elevationDeg = reset.elevationDeg;
+    scene.azimuthDeg = reset.azimuthDeg;
+    scene.showControls = reset.showControls;
+    scene.selPoint = reset.selPoint;
+    scene.centreSelected = reset.centreSelected;
+    scene.selCoord = reset.selCoord;
 }
 
 void resetSceneFully()
@@ -92,10 +88,4 @@ float* netCoordinate(Point3* net, int pointCount, int point, int coord)
         return nullptr;
     }
     return reinterpret_cast<float*>(net) + CoordinateCount * point + coord;
-}
-
-float netCoordinateForCode(float rest, int code)
-{
-    const int steps = code - NetRestCode;
-    return static_cast<float>(static_cast<double>(rest) + steps * NetStep);
 }

@@ -1,28 +1,18 @@
 #pragma once
 // The scene model: the one record of everything the remote client can change
 // and the renderer shows, the display modes, the reset that follows a mode
-// change, and the layouts of the two control nets.
+// change, and the layouts of the two control nets. The display modes, the net
+// sizes and the reset rule itself are the protocol's (protocol/protocol.h):
+// every client mirrors them.
+
+#include "protocol/protocol.h"
 
 struct Point3 {
     float x, y, z;
 };
 
-// Display modes. The `mode` field is a plain int and may hold any value a
-// set-mode message gives it; values outside 0 to 4 draw nothing.
-enum DeformMode : int {
-    ModeTaper = 0,
-    ModeTwist = 1,
-    ModeBend = 2,
-    ModeSurface = 3,
-    ModeFfd = 4,
-};
-
-constexpr int SurfacePointCount = 16;  // 4 x 4 control net of the patch
-constexpr int LatticePointCount = 64;  // 4 x 4 x 4 free-form lattice
-constexpr int CoordinateCount = 3;     // x, y, z
-
 struct SceneState {
-    int mode;
+    int mode;            // a DeformMode, or any int a set-mode message gave
     int solid;           // 1: solid model and filled patch; 0: wireframe
     int showTorus;       // 1: torus; 0: subdivided cube
     int showControls;    // overlay the surface net or the lattice
@@ -44,7 +34,8 @@ static_assert(sizeof(Point3) == 3 * sizeof(float), "a net must be a contiguous r
 // The one instance. At load showTorus and showControls are 1, all else 0.
 extern SceneState scene;
 
-// The reset after a mode change; the caller has already stored `mode`.
+// The reset after a mode change (protocolModeReset); the caller has already
+// stored `mode`.
 void resetForMode(int mode);
 
 // Lay out a net into both its rest and its current array.
@@ -59,12 +50,3 @@ void resetSceneFully();
 // null when the pair names no coordinate of that net. Every access to a net
 // by an index that came from the client goes through here.
 float* netCoordinate(Point3* net, int pointCount, int point, int coord);
-
-// Codes of a set-value message made of decimal digits.
-constexpr int LowestValidCode = 0;
-constexpr int HighestValidCode = 999;
-
-// The value a coordinate of a control net takes for a set-value code, from
-// its rest value: the rest value itself at code 499, a hundredth more per
-// step. Codes from bytes that are not digits reach far beyond 0 ... 999.
-float netCoordinateForCode(float rest, int code);

@@ -22,7 +22,7 @@ void apply(const std::string& bytes)
 
 CommandMessage setValueMessage(int value)
 {
-    return {KindSetValue, value / 100, value / 10 % 10, value % 10};
+    return {SetValueKind, value / 100, value / 10 % 10, value % 10};
 }
 
 const float NoLiteral = NAN;

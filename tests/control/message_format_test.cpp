@@ -11,21 +11,6 @@ namespace {
 
 const ReplySender replySenderAtLoad = replySender;
 
-TEST(DecodeByte, SpaceIsZeroAndEveryOtherByteIsSignedMinusZero)
-{
-    struct Case {
-        unsigned char byte;
-        int value;
-    };
-    const Case cases[] = {
-        {'0', 0},  {'9', 9},  {' ', 0},   {':', 10},    {'\0', -48}, {'S', 35}, {'Q', 33},
-        {'s', 67}, {'q', 65}, {0x7F, 79}, {0x80, -176}, {0xFF, -49}, {'/', -1}, {0x01, -47},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(decodeByte(c.byte), c.value) << "byte " << static_cast<int>(c.byte);
-    }
-}
-
 TEST(DecodeDigits, MessagesDecodeToKindDigitsAndValue)
 {
     struct Case {

@@ -202,18 +202,18 @@ TEST_F(SurfaceDrawing, SolidPatchOfAWildNetIsTessellatedClampedToTheValidBox)
         scene.showControls = 0;
         for (int k = 0; k < SurfacePointCount && c.everyCoordinate != AtRest; ++k) {
             for (int coord = 0; coord < CoordinateCount; ++coord) {
-                *coordinateOf(scene.surfaceCurrent, k, coord) = netCoordinateForCode(
+                *coordinateOf(scene.surfaceCurrent, k, coord) = protocolNetCoordinate(
                     *coordinateOf(scene.surfaceRest, k, coord), c.everyCoordinate);
             }
         }
         for (const NetEdit& edit : c.edits) {
-            *coordinateOf(scene.surfaceCurrent, edit.point, edit.coord) = netCoordinateForCode(
+            *coordinateOf(scene.surfaceCurrent, edit.point, edit.coord) = protocolNetCoordinate(
                 *coordinateOf(scene.surfaceRest, edit.point, edit.coord), edit.code);
         }
         Point3 expected[SurfacePointCount];
         std::copy(scene.surfaceCurrent, scene.surfaceCurrent + SurfacePointCount, expected);
         for (const NetEdit& clamp : c.clampedTo) {
-            *coordinateOf(expected, clamp.point, clamp.coord) = netCoordinateForCode(
+            *coordinateOf(expected, clamp.point, clamp.coord) = protocolNetCoordinate(
                 *coordinateOf(scene.surfaceRest, clamp.point, clamp.coord), clamp.code);
         }
         const std::vector<Point3> stored(scene.surfaceCurrent,

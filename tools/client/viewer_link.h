@@ -8,8 +8,7 @@
 #include <string>
 
 #include "platform/client_socket.h"
-
-constexpr int ReplyLength = 3;
+#include "protocol/protocol.h"
 
 struct ViewerLink {
     ClientSocket socket = NoClientSocket;

@@ -75,7 +75,7 @@ void expectSame(const ViewerModel& model, const std::string& after)
     for (int point = 0; point < SurfacePointCount; ++point) {
         for (int coord = 0; coord < CoordinateCount; ++coord) {
             const float rest = *netCoordinate(scene.surfaceRest, SurfacePointCount, point, coord);
-            EXPECT_EQ(netCoordinateForCode(rest, model.surface[point * 3 + coord]),
+            EXPECT_EQ(protocolNetCoordinate(rest, model.surface[point * 3 + coord]),
                       *netCoordinate(scene.surfaceCurrent, SurfacePointCount, point, coord))
                 << after << ": surface point " << point << " coordinate " << coord;
         }
@@ -83,7 +83,7 @@ void expectSame(const ViewerModel& model, const std::string& after)
     for (int point = 0; point < LatticePointCount; ++point) {
         for (int coord = 0; coord < CoordinateCount; ++coord) {
             const float rest = *netCoordinate(scene.latticeRest, LatticePointCount, point, coord);
-            EXPECT_EQ(netCoordinateForCode(rest, model.lattice[point * 3 + coord]),
+            EXPECT_EQ(protocolNetCoordinate(rest, model.lattice[point * 3 + coord]),
                       *netCoordinate(scene.latticeCurrent, LatticePointCount, point, coord))
                 << after << ": lattice point " << point << " coordinate " << coord;
         }

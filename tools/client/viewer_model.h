@@ -24,7 +24,6 @@
 #include "scene/scene_state.h"
 #include "tools/client/script_command.h"
 
-constexpr int NetRestCode = 499;
 constexpr int SurfaceCodeCount = SurfacePointCount * CoordinateCount;
 constexpr int LatticeCodeCount = LatticePointCount * CoordinateCount;
 

@@ -4,8 +4,12 @@ to each of them from whatever it showed before."""
 
 import fnmatch
 
+import harness  # noqa: F401  (it puts this tree's plasticarium on the path)
+from plasticarium import codes
+from plasticarium.state import State, follow
+
 # The viewer's mode numbers.
-TAPER, TWIST, BEND, SURFACE, FFD = 0, 1, 2, 3, 4
+TAPER, TWIST, BEND, SURFACE, FFD = codes.TAPER, codes.TWIST, codes.BEND, codes.SURFACE, codes.FFD
 
 # Models: (solid, torus).
 MODELS = [("torus, solid", "torus-solid", True, True),
@@ -18,8 +22,8 @@ MODELS = [("torus, solid", "torus-solid", True, True),
 # query.
 REPLIES, BRACKET = "replies", "bracket"
 
-QUERY = b"S000"      # in the nets: point 0, coordinate x
-REST_CODE = b"499"
+QUERY = codes.selection_message(0, "x")   # taper and bend ignore the digits
+REST_CODE = b"%03d" % codes.REST_CODE
 
 
 class Case:
@@ -83,7 +87,7 @@ def chosen_cases(patterns):
 
 
 def mode_message(mode):
-    return b"0%d00" % mode
+    return codes.mode_message(mode)
 
 
 def toggles_parameter(mode):
@@ -92,36 +96,39 @@ def toggles_parameter(mode):
 
 
 def expected_reply(mode, k):
-    """What the k-th query after a settle answers: in taper and bend 499
-    (the centre at rest) and 000 (the amount) in turn; in the nets point 0
-    at rest gives 499."""
+    """What the k-th query after a settle answers: in taper and bend the
+    centre (499, at rest) and the amount (000) in turn, both cleared by the
+    mode change; in the nets point 0 at rest."""
     if toggles_parameter(mode):
-        return REST_CODE if k % 2 == 0 else b"000"
-    return REST_CODE
+        centre_reply, amount_reply = {
+            TAPER: (codes.taper_centre_reply, codes.taper_amount_reply),
+            BEND: (codes.bend_centre_reply, codes.bend_rate_reply)}[mode]
+        return b"%03d" % (centre_reply(0.0) if k % 2 == 0 else amount_reply(0.0))
+    rest = codes.lattice_rest(0)[0] if mode == FFD else codes.surface_rest(0)[0]
+    return b"%03d" % codes.displacement_reply(rest, rest)
 
 
 class ViewerModel:
     """The model the viewer shows now, followed from its start (a wire torus)
-    through every toggle sent."""
+    through every message sent."""
 
     def __init__(self):
-        self.solid = False
-        self.torus = True
+        self.state = State()
 
     def setup_messages(self, case):
         """Messages that set the case's model and mode (for a bracket case:
         taper on that model)."""
-        data = b""
-        if self.solid != case.solid:
-            data += b"1000"
-            self.solid = case.solid
+        messages = []
+        if self.state.solid != case.solid:
+            messages.append(codes.message(codes.TOGGLE_SOLID))
         # The surface patch does not care which model is chosen.
-        if case.mode != SURFACE and self.torus != case.torus:
-            data += b"2000"
-            self.torus = case.torus
+        if case.mode != SURFACE and self.state.cube == case.torus:
+            messages.append(codes.message(codes.TOGGLE_OBJECT))
         # A mode change shows the control overlay and resets the view and the
         # selections, so every case starts from the same state.
-        data += mode_message(case.resting_mode)
+        messages.append(mode_message(case.resting_mode))
         if case.method == REPLIES and case.mode == FFD and not case.overlay:
-            data += b"5000"
-        return data
+            messages.append(codes.message(codes.TOGGLE_CONTROLS))
+        for message in messages:
+            self.state = follow(self.state, message)
+        return b"".join(messages)

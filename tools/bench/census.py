@@ -17,6 +17,8 @@ import os
 import subprocess
 import time
 
+from plasticarium import codes
+
 from . import callgrind
 from .cases import BEND, BRACKET, QUERY, TAPER, TWIST, mode_message
 from .driving import BenchError
@@ -156,7 +158,7 @@ def measure_case(viewer, dumps, case, settings):
     # Set-value messages, then a query whose reply comes once all are taken
     # (twist first switches to taper, which replies).
     closing = (mode_message(TAPER) if case.mode == TWIST else b"") + QUERY
-    viewer.send(b"6499" * n + closing)
+    viewer.send(codes.message(codes.SET_VALUE, codes.REST_CODE) * n + closing)
     viewer.replies(1, viewer.reply_timeout + n * 10.0)
     result.busy.add(dumps.dump())
     return result

@@ -4,6 +4,7 @@ and brought from case to case with every reply checked."""
 import time
 
 import harness
+from plasticarium import codes
 
 from .cases import QUERY, REST_CODE, BRACKET, ViewerModel, expected_reply, mode_message, \
     toggles_parameter
@@ -92,7 +93,8 @@ class Viewer:
     def bracket(self, case, passes, timeout=None):
         """One write: a switch into the case's mode, `passes` set-value
         messages, a switch to taper and a query; returns (sent, arrival)."""
-        data = mode_message(case.mode) + b"6500" * passes + mode_message(0) + QUERY
+        data = (mode_message(case.mode) + codes.message(codes.SET_VALUE, 500) * passes
+                + mode_message(0) + QUERY)
         sent = time.perf_counter()  # the clock the link stamps replies with
         self.send(data)
         (reply, arrival), = self.replies(1, timeout)

@@ -3,17 +3,27 @@
 Messages are four ASCII bytes; the replies to status queries are three
 digits. TCP may cut or join them anywhere, so a reply is read as exactly
 three bytes, never more: whatever follows stays in the kernel for the next
-read.
+read. What the bytes mean comes from the Python library (tools/python,
+``plasticarium``), the one Python implementation of the protocol; what stays
+here is the harness's own: exact framing for the tests of the viewer's
+edges, arrival times and quick acknowledgements for the benchmark.
 """
 
 import contextlib
+import os
 import socket
 import struct
+import sys
 import time
 
 from .network import PORT
 
-REPLY_LENGTH = 3
+# The library of this source tree, not one installed elsewhere.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "python"))
+from plasticarium import codes  # noqa: E402
+
+REPLY_LENGTH = codes.REPLY_LENGTH
 
 
 def connect_client(timeout=20, port=PORT, alive=None):
@@ -149,12 +159,14 @@ class TimedLink:
             if reply is None:
                 raise LinkError("no reply from the viewer within %.0f s (%d of %d)"
                                 % (timeout, len(taken), count))
-            if not reply.isdigit():
+            try:
+                codes.decode_reply(reply)
+            except ValueError:
                 raise LinkError("the viewer sent a reply that is not three digits: %r" % reply)
             taken.append((reply, arrival))
         return taken
 
-    def close(self, last=b"Q000"):
+    def close(self, last=codes.QUIT_MESSAGE):
         """Sends `last` (the quit message by default) and closes."""
         try:
             if last:

@@ -7,6 +7,7 @@
 #   share/plasticarium/               the five shader files
 #   share/doc/plasticarium/           README, docs, copyright, changelog
 #   share/man/man1/                   the manual pages, compressed
+#   lib/python3/dist-packages/plasticarium  the Python library, for Debian's python3
 include(GNUInstallDirs)
 
 set(PLASTICARIUM_VIEWER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/plasticarium)
@@ -53,6 +54,9 @@ add_compressed(${CMAKE_CURRENT_LIST_DIR}/changelog ${CMAKE_BINARY_DIR}/compresse
 add_custom_target(plasticarium_compressed_docs ALL DEPENDS ${COMPRESSED_DOCS})
 install(FILES ${CMAKE_BINARY_DIR}/compressed/changelog.gz ${CMAKE_CURRENT_LIST_DIR}/copyright
   DESTINATION ${PLASTICARIUM_DOC_DIR})
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/python/plasticarium DESTINATION lib/python3/dist-packages
+  FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PLASTICARIUM_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${PLASTICARIUM_DOC_DIR}

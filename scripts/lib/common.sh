@@ -14,6 +14,8 @@ TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool ope
   icewm wmctrl)
 # The benchmark's allocation census runs the viewer under callgrind.
 TEST_PACKAGES+=(valgrind)
+# The Python library's offline install into a fresh venv, with Debian's pip.
+TEST_PACKAGES+=(python3-venv python3-pip python3-setuptools python3-wheel)
 # The Windows build (scripts/windows) and its tests under wine.
 WINDOWS_PACKAGES=(cmake make zip xz-utils python3 googletest g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64)

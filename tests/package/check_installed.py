@@ -3,7 +3,9 @@
 Run from / on a machine where the .deb is installed: the installed
 plasticarium starts under an Xvfb of the harness, the installed
 plasticarium-remote drives it through the usual exchange, and the viewer must
-end on the client's quit. Exit status 0 when all of that held.
+end on the client's quit; then the same exchange from Debian's python3 with
+the installed Python library, in a second viewer. Exit status 0 when all of
+that held.
 """
 
 import os
@@ -16,6 +18,15 @@ sys.path.insert(0, os.path.join(SOURCE, "tools"))
 
 EXCHANGE = ["mode surface", "select 5 z", "value 520", "select 5 z", "quit"]
 EXPECTED = "499\n519\n"
+LIBRARY_EXCHANGE = """import plasticarium
+with plasticarium.connect(timeout=60, reply_timeout=30) as viewer:
+    viewer.mode("surface")
+    print(viewer.select(5, "z"))
+    viewer.value(520)
+    print(viewer.select(5, "z"))
+    viewer.quit()
+print(plasticarium.__file__)
+"""
 
 
 def main():
@@ -49,6 +60,33 @@ def main():
             print("==> the viewer ended with %r on quit; it said %r" % (status, session.text()))
             return 1
     print("==> the installed viewer answered and ended on quit", flush=True)
+    return check_library(viewer)
+
+
+def check_library(viewer):
+    """The installed library (beside the viewer's prefix: /usr/lib/python3/
+    dist-packages for the .deb) drives a second installed viewer."""
+    library = os.path.join(os.path.dirname(os.path.dirname(viewer)), "lib", "python3",
+                           "dist-packages")
+    env = {key: value for key, value in os.environ.items() if not key.startswith("PYTHON")}
+    env["PYTHONPATH"] = library
+    import harness
+    with harness.Session(workdir=os.getcwd(), argv=[viewer]) as session:
+        done = subprocess.run(["/usr/bin/python3", "-c", LIBRARY_EXCHANGE], env=env,
+                              capture_output=True, text=True, timeout=120)
+        lines = done.stdout.splitlines()
+        print("==> the installed Python library: exit %d, %r" % (done.returncode, lines),
+              flush=True)
+        if done.returncode != 0 or lines[:2] != ["499", "519"] \
+                or not lines[2].startswith(os.path.join(library, "plasticarium")):
+            print("==> expected replies 499, 519 from %s; python3 said %r; viewer said %r"
+                  % (library, done.stderr, session.text()))
+            return 1
+        status = session.wait_exit(timeout=30)
+        if status != 0:
+            print("==> the viewer ended with %r on the library's quit" % status)
+            return 1
+    print("==> the installed Python library drove the viewer", flush=True)
     return 0
 
 

@@ -34,6 +34,8 @@ import math
 import struct
 from typing import Callable, Dict, NamedTuple, Optional, Tuple
 
+_IMPORTED = set(globals())
+
 # The link ---------------------------------------------------------------
 
 PORT = 55555
@@ -411,3 +413,6 @@ PARAMETERS: Dict[str, Parameter] = {
 }
 """The parameters that one code sets alone, by name (the nets' displacement
 needs a rest value: see ``net_coordinate`` and ``displacement_reply``)."""
+
+__all__ = sorted(name for name in globals()
+                 if not name.startswith("_") and name not in _IMPORTED)

@@ -13,6 +13,8 @@ from typing import Optional, Tuple
 
 from . import codes
 
+__all__ = ["START", "UNKNOWN", "State", "decode_byte", "follow", "reply_due"]
+
 
 @dataclasses.dataclass(frozen=True)
 class State:

@@ -16,6 +16,8 @@ from typing import Optional, Union
 from . import codes
 from .state import START, UNKNOWN, State, follow, reply_due
 
+__all__ = ["ConnectionLost", "NoReply", "StateUnknown", "Viewer", "connect"]
+
 
 class NoReply(TimeoutError):
     """A reply that was due did not come within the Viewer's reply_timeout.

@@ -83,9 +83,9 @@ plasticarium-remote, the companion client, sends commands from its
 arguments, a script or a prompt; plasticarium-panel drives the viewer with
 buttons and sliders and records what you do as such a script.")
 # The libraries come from dpkg-shlibdeps; the Mesa drivers, which are loaded
-# at run time, are declared by hand.
+# at run time, and the python3 of the Python library are declared by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri")
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, python3:any")
 # The panel's font; without it the panel falls back to Dear ImGui's own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
 include(CPack)

@@ -2,7 +2,9 @@
 the wire, the mirror of the viewer's state, every refusal, and the errors
 of a link whose replies do not come or that the far end closes."""
 
+import ast
 import math
+import os
 import socket
 import unittest
 
@@ -334,6 +336,83 @@ class Manual(unittest.TestCase):
                         if not getattr(value, "__doc__", None):
                             missing.append("%s.%s.%s" % (module.__name__, name, member))
         self.assertEqual(missing, [])
+
+
+# What the package may not use, since it runs on Python 3.9: keyword
+# arguments that came in 3.10 and later, and typing names from then on.
+LATER_KEYWORDS = {"dataclass": {"slots", "kw_only", "match_args"}, "zip": {"strict"}}
+LATER_TYPING = {"TypeAlias", "ParamSpec", "Concatenate", "TypeGuard", "Self", "Never",
+                "LiteralString", "Required", "NotRequired", "Unpack", "TypeVarTuple",
+                "assert_never", "assert_type", "reveal_type", "dataclass_transform", "override"}
+
+
+def later_than_3_9(source, filename):
+    """What in a module's source needs a Python later than 3.9, as a list of
+    "file:line: what" (empty when nothing does)."""
+    try:
+        tree = ast.parse(source, filename, feature_version=(3, 9))
+    except SyntaxError as error:
+        return ["%s:%s: %s" % (filename, error.lineno, error.msg)]
+    found = []
+    postponed = any(isinstance(node, ast.ImportFrom) and node.module == "__future__"
+                    and any(alias.name == "annotations" for alias in node.names)
+                    for node in tree.body)
+    annotations = []
+    for node in ast.walk(tree):
+        if isinstance(node, (ast.FunctionDef, ast.AsyncFunctionDef)):
+            every = node.args.posonlyargs + node.args.args + node.args.kwonlyargs + [
+                node.args.vararg, node.args.kwarg]
+            annotations += [a.annotation for a in every if a is not None and a.annotation]
+            if node.returns:
+                annotations.append(node.returns)
+        elif isinstance(node, ast.AnnAssign):
+            annotations.append(node.annotation)
+        elif isinstance(node, ast.Call):
+            name = getattr(node.func, "id", getattr(node.func, "attr", None))
+            for keyword in node.keywords:
+                if keyword.arg in LATER_KEYWORDS.get(name, ()):
+                    found.append("%s:%d: %s(%s=...)" % (filename, node.lineno, name,
+                                                         keyword.arg))
+        elif isinstance(node, ast.ImportFrom) and node.module == "typing":
+            found += ["%s:%d: typing.%s" % (filename, node.lineno, alias.name)
+                      for alias in node.names if alias.name in LATER_TYPING]
+        elif isinstance(node, ast.Attribute) and node.attr in LATER_TYPING \
+                and getattr(node.value, "id", None) == "typing":
+            found.append("%s:%d: typing.%s" % (filename, node.lineno, node.attr))
+    if not postponed:
+        # Evaluated when the def runs: "int | None" fails there before 3.10.
+        for annotation in annotations:
+            for node in ast.walk(annotation):
+                if isinstance(node, ast.BinOp) and isinstance(node.op, ast.BitOr):
+                    found.append("%s:%d: X | Y in an annotation" % (filename, node.lineno))
+    return found
+
+
+class Form(unittest.TestCase):
+    def test_the_package_runs_on_python_3_9(self):
+        folder = os.path.dirname(plasticarium.__file__)
+        found = []
+        for name in sorted(os.listdir(folder)):
+            if name.endswith(".py"):
+                with open(os.path.join(folder, name), encoding="utf-8") as source:
+                    found += later_than_3_9(source.read(), name)
+        self.assertEqual(found, [])
+        self.assertTrue(os.path.isfile(os.path.join(folder, "py.typed")))
+
+    def test_the_check_finds_what_3_9_lacks(self):
+        cases = ["match x:\n    case 1:\n        pass\n",
+                 "def f(x: int | None) -> None:\n    pass\n",
+                 "def f() -> 'int':\n    y: str | bytes = b''\n",
+                 "@dataclasses.dataclass(frozen=True, slots=True)\nclass A:\n    pass\n",
+                 "pairs = zip(a, b, strict=True)\n",
+                 "from typing import Optional, TypeAlias\n",
+                 "Alias: typing.TypeAlias = int\n"]
+        for source in cases:
+            with self.subTest(source=source):
+                self.assertNotEqual(later_than_3_9(source, "case.py"), [])
+        self.assertEqual(later_than_3_9("from __future__ import annotations\n"
+                                        "def f(x: int | None) -> None:\n    pass\n",
+                                        "case.py"), [])
 
 
 if __name__ == "__main__":

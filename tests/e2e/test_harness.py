@@ -2,7 +2,9 @@
 it starts must end when a start fails half-way."""
 
 import os
+import shutil
 import subprocess
+import sys
 import unittest
 
 import harness
@@ -25,6 +27,46 @@ class HarnessCleansUp(unittest.TestCase):
         with self.assertRaisesRegex(AssertionError, "did not take the display"):
             harness.Display(window_manager="absent")
         self.assertEqual([line for line in children() if "Xvfb" in line], [])
+
+
+# A case that blocks for ever in a receive, between two that pass.
+BLOCKING_CASES = """
+import socket
+import unittest
+
+
+class Cases(unittest.TestCase):
+    def test_a_passes(self):
+        pass
+
+    def test_b_blocks(self):
+        self.ends = socket.socketpair()
+        self.ends[0].recv(1)
+
+    def test_c_passes(self):
+        pass
+"""
+
+
+class CaseDeadline(unittest.TestCase):
+
+    def test_a_blocked_case_fails_by_name_and_the_others_run(self):
+        folder = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "blocking_cases.py"), "w") as out:
+            out.write(BLOCKING_CASES)
+        env = dict(os.environ, PYTHONPATH=os.pathsep.join(
+            [folder, os.path.dirname(os.path.dirname(harness.__file__))]))
+        done = subprocess.run([sys.executable, "-m", "harness", "unittest", "--case-timeout", "2",
+                               "blocking_cases"], env=env, capture_output=True, text=True,
+                              timeout=120)
+        self.assertEqual(done.returncode, 1, done.stderr)
+        self.assertIn("CaseTimeout: blocking_cases.Cases.test_b_blocks ran longer than 2 s",
+                      done.stderr)
+        self.assertIn("in test_b_blocks\n    self.ends[0].recv(1)", done.stderr)
+        for case in ("test_a_passes", "test_c_passes"):
+            self.assertRegex(done.stderr, case + r" .*\.\.\. ok")
+        self.assertIn("FAILED (errors=1)", done.stderr)
 
 
 if __name__ == "__main__":

@@ -3,13 +3,21 @@
    python3 -m harness can-isolate        exit status 0 when namespaces work here
    python3 -m harness on-display [--screen WxHxD] CMD ...
                                           CMD on an Xvfb of its own; its status
+   python3 -m harness unittest [--case-timeout S] NAME ...
+                                          the test modules or cases NAME, as
+                                          python3 -m unittest -v runs them, each
+                                          case failing by name after S seconds
+                                          (default 240)
 """
 
 import subprocess
 import sys
 
+from .deadline import run_tests
 from .display import XVFB_SCREEN, Display
 from .network import exec_isolated, namespace_prefix
+
+CASE_TIMEOUT = 240
 
 
 def on_display(screen, argv):
@@ -26,6 +34,10 @@ def main(argv):
         return on_display(argv[2], argv[3:])
     if argv[:1] == ["on-display"] and len(argv) >= 2 and argv[1] != "--screen":
         return on_display(XVFB_SCREEN, argv[1:])
+    if argv[:2] == ["unittest", "--case-timeout"] and len(argv) >= 4 and argv[2].isdigit():
+        return run_tests(argv[3:], int(argv[2]))
+    if argv[:1] == ["unittest"] and len(argv) >= 2 and argv[1] != "--case-timeout":
+        return run_tests(argv[1:], CASE_TIMEOUT)
     print(__doc__, file=sys.stderr)
     return 2
 

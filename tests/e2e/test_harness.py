@@ -59,7 +59,7 @@ class CaseDeadline(unittest.TestCase):
             [folder, os.path.dirname(os.path.dirname(harness.__file__))]))
         done = subprocess.run([sys.executable, "-m", "harness", "unittest", "--case-timeout", "2",
                                "blocking_cases"], env=env, capture_output=True, text=True,
-                              timeout=120)
+                              timeout=60)
         self.assertEqual(done.returncode, 1, done.stderr)
         self.assertIn("CaseTimeout: blocking_cases.Cases.test_b_blocks ran longer than 2 s",
                       done.stderr)

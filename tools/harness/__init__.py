@@ -21,7 +21,9 @@ Parts (each a module of its own):
 - network: ``isolated_argv(argv)`` / ``exec_isolated(argv)`` run a command
   in a private network namespace (loopback up) so that port 55555 is its
   alone; ``reexec_isolated()`` does it for the running Python program;
-  ``in_private_network()``; ``port_taken()``. From the shell:
+  ``in_private_network()``; ``port_taken()``; ``drop_packets_to(net)``
+  makes a network silent (a connect there stays pending) and
+  ``pending_connects(address)`` lists the connects still waiting. From the shell:
   ``python3 -m harness isolated CMD ...`` and ``python3 -m harness
   can-isolate`` (exit status 0 when namespaces work here); ``python3 -m
   harness on-display [--screen WxHxD] CMD ...`` runs CMD on an Xvfb of its
@@ -84,8 +86,9 @@ PLASTICARIUM_SHADERS (the folder of its five shader files).
 from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
                    connect_client, end_of_stream, holding_port, receive_exactly)
-from .network import (PORT, exec_isolated, in_private_network, isolated_argv, namespace_prefix,
-                      port_taken, reexec_isolated)
+from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
+                      isolated_argv, namespace_prefix, pending_connects, port_taken,
+                      reexec_isolated)
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program

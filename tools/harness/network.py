@@ -85,3 +85,25 @@ def port_taken(port=PORT):
         return True
     finally:
         probe.close()
+
+
+# TEST-NET-1 (RFC 5737): addresses no real host has.
+SILENT_NETWORK = "192.0.2.0/24"
+
+
+def drop_packets_to(network=SILENT_NETWORK):
+    """Makes every packet to `network` vanish, as a filtering firewall does:
+    a route through loopback for addresses that are not ours, where the
+    kernel drops what arrives. A connect there stays pending. Only inside a
+    private namespace (it changes the routes of the network it runs in)."""
+    if not in_private_network():
+        raise RuntimeError("drop_packets_to changes routes: only in a private namespace")
+    subprocess.run(["ip", "route", "replace", network, "dev", "lo"], check=True)
+
+
+def pending_connects(address):
+    """The local ports of this network's connects to `address` that are
+    still waiting for an answer (the kernel's SYN-SENT)."""
+    out = subprocess.run(["ss", "-tnH", "state", "syn-sent", "dst", address],
+                         capture_output=True, text=True, check=True).stdout
+    return {line.split()[-2].rsplit(":", 1)[1] for line in out.splitlines() if line.strip()}

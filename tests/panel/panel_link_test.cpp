@@ -83,4 +83,30 @@ TEST(PanelConnection, AReplyThatDoesNotComeIsShownAndTheStateNoLongerTrusted)
     EXPECT_EQ(wire.state.outbox.size(), 1u);
 }
 
+TEST(PanelConnection, APendingConnectIsGivenItsTimeAndNoSecondOneStarts)
+{
+    PanelState state;
+    panelInit(&state, "192.0.2.7", 55555, 0);
+    const std::string connecting = state.status;
+    ASSERT_TRUE(connectDue(state, 0));
+    connectionPending(&state, 0);
+    // While it waits nothing else starts, and the window says what it did.
+    EXPECT_FALSE(connectDue(state, ConnectRetryMs + 1));
+    EXPECT_EQ(state.status, connecting);
+    EXPECT_FALSE(connectPatienceOver(state, ConnectPatienceMs - 1));
+    EXPECT_TRUE(connectPatienceOver(state, ConnectPatienceMs));
+    // The loop sleeps until then, not for ever.
+    EXPECT_DOUBLE_EQ(nextWakeMs(state, 10), ConnectPatienceMs);
+    // Every address let down: the retry schedule takes over again.
+    connectionFailed(&state, "Connection timed out", ConnectPatienceMs);
+    EXPECT_FALSE(connectPatienceOver(state, ConnectPatienceMs * 10));
+    EXPECT_FALSE(connectDue(state, ConnectPatienceMs + 1));
+    EXPECT_TRUE(connectDue(state, ConnectPatienceMs + ConnectRetryMs));
+    // An answer ends the wait.
+    connectionPending(&state, 5000);
+    connectionMade(&state, 5010);
+    EXPECT_FALSE(connectPatienceOver(state, 5000 + ConnectPatienceMs));
+    EXPECT_EQ(state.phase, PhaseHandshake);
+}
+
 }  // namespace

@@ -19,8 +19,21 @@ void panelInit(PanelState* state, const std::string& host, int port, double nowM
 
 bool connectDue(const PanelState& state, double nowMs)
 {
-    return (state.phase == PhaseConnecting || state.phase == PhaseLost) &&
+    return (state.phase == PhaseConnecting || state.phase == PhaseLost) && !state.connectPending &&
            nowMs >= state.nextConnectMs;
+}
+
+void connectionPending(PanelState* state, double nowMs)
+{
+    // The status stays as it is: a refused try followed by a new one would
+    // otherwise flicker between two texts every retry.
+    state->connectPending = true;
+    state->connectGiveUpMs = nowMs + ConnectPatienceMs;
+}
+
+bool connectPatienceOver(const PanelState& state, double nowMs)
+{
+    return state.connectPending && nowMs >= state.connectGiveUpMs;
 }
 
 void connectionMade(PanelState* state, double nowMs)
@@ -29,6 +42,7 @@ void connectionMade(PanelState* state, double nowMs)
     // and makes sure it is heard. The set-mode to taper is exactly that state;
     // two queries (centre, then amount: the amount is edited again) show the
     // viewer reads this connection and how long one of its frames takes.
+    state->connectPending = false;
     state->model = ViewerModel();
     resetMirror(&state->mirror);
     state->outbox.clear();
@@ -52,6 +66,7 @@ void connectionMade(PanelState* state, double nowMs)
 
 void connectionFailed(PanelState* state, const std::string& why, double nowMs)
 {
+    state->connectPending = false;
     state->nextConnectMs = nowMs + ConnectRetryMs;
     state->status = "viewer not reachable at " + state->host + ":" + std::to_string(state->port) +
                     " (" + why + "); trying again. Start it, or run the panel with --launch.";
@@ -94,7 +109,9 @@ double nextWakeMs(const PanelState& state, double nowMs)
         if (wake < 0 || at < wake)
             wake = at;
     };
-    if (state.phase == PhaseConnecting || state.phase == PhaseLost)
+    if (state.connectPending)
+        consider(state.connectGiveUpMs);
+    else if (state.phase == PhaseConnecting || state.phase == PhaseLost)
         consider(state.nextConnectMs);
     if (state.phase == PhaseHandshake)
         consider(state.phaseSinceMs + HandshakeTimeoutMs);

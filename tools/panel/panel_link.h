@@ -12,7 +12,14 @@
 // A fresh state for the viewer at host:port; the first connect is due now.
 void panelInit(PanelState* state, const std::string& host, int port, double nowMs);
 
+// A connect is due: none is connected, none under way, and the retry
+// pause is over.
 bool connectDue(const PanelState& state, double nowMs);
+// A connect was started, or moved on to the next address, and waits for its
+// answer; the window goes on as before.
+void connectionPending(PanelState* state, double nowMs);
+// The address under way has had its time: the next should be tried.
+bool connectPatienceOver(const PanelState& state, double nowMs);
 void connectionMade(PanelState* state, double nowMs);
 void connectionFailed(PanelState* state, const std::string& why, double nowMs);
 void connectionLost(PanelState* state, double nowMs);

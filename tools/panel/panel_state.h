@@ -142,6 +142,9 @@ struct PanelState {
     LinkPhase phase = PhaseConnecting;
     double phaseSinceMs = 0;
     double nextConnectMs = 0;
+    // A connect is under way, and when the panel gives up on its address.
+    bool connectPending = false;
+    double connectGiveUpMs = 0;
     std::string host = "127.0.0.1";
     int port = 55555;
 
@@ -178,3 +181,6 @@ struct PanelState {
 constexpr double ReplyTimeoutMs = 5000;
 constexpr double HandshakeTimeoutMs = 8000;
 constexpr double ConnectRetryMs = 500;
+// How long one address may leave a connect unanswered (a host behind a
+// firewall that drops packets) before the next is tried.
+constexpr double ConnectPatienceMs = 3000;

@@ -248,6 +248,42 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertEqual(viewer_bytes_received(), received + 20)
         self.assertIn("script %s done" % script, panel.texts("log"))
 
+    def test_save_never_writes_over_the_played_script_and_asks_before_another(self):
+        panel = self.start()
+        # A script of the user's where the panel keeps its own: in the data folder.
+        mine = panel.default_script()
+        os.makedirs(os.path.dirname(mine))
+        hand_written = "# my bulge\nmode surface\nselect 5 z\nvalue 700\n"
+        with open(mine, "w") as out:
+            out.write(hand_written)
+        panel.key("p")
+        panel.wait_for(lambda p: "script %s done" % mine in p.texts("log"), "Play did not play")
+        panel.key("s")
+        panel.wait_for(lambda p: "will not write over" in (p.text_of("error") or ""),
+                       "Save did not refuse the played script")
+        with open(mine) as kept:
+            self.assertEqual(kept.read(), hand_written)
+        # Another file that exists: Save asks; No leaves it, Yes writes.
+        other = os.path.join(os.path.dirname(mine), "notes.txt")
+        with open(other, "w") as out:
+            out.write("keep me\n")
+        panel.click("script-file")
+        panel.key("ctrl+a", "BackSpace")
+        panel.type_text(other)
+        panel.wait_for(lambda p: p.text_of("script-file") == other, "the name was not typed")
+        panel.click("save")
+        panel.wait_for(lambda p: p.text_of("overwrite-question"), "Save did not ask")
+        self.assertIn(other, panel.text_of("overwrite-question"))
+        panel.click("overwrite-no")
+        panel.wait_for(lambda p: p.text_of("overwrite-question") is None, "No did not answer")
+        with open(other) as kept:
+            self.assertEqual(kept.read(), "keep me\n")
+        panel.click("save")
+        panel.click("overwrite-yes")
+        panel.wait_for(lambda p: "saved" in " ".join(p.texts("notice")), "Yes saved nothing")
+        with open(other) as written:
+            self.assertIn("mode surface\n", written.read())
+
     def test_the_examples_tour_plays_from_the_panel(self):
         tour = os.path.join(os.environ.get("PLASTICARIUM_SOURCE", ""), "examples", "tour.txt")
         panel = self.start(args=["--script", tour])

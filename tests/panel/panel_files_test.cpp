@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "tools/client/script.h"
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
+#include "tools/panel/panel_keys.h"
 
 namespace {
 
@@ -50,6 +52,110 @@ TEST(PanelRecord, SaveWritesTheScriptAndPlayReadsItBack)
     saveScriptFile(&wire.state);
     EXPECT_EQ(wire.state.error, "connection lost: the viewer has gone away");
     std::remove(ui.scriptFile.c_str());
+}
+
+std::string fileText(const std::string& path)
+{
+    std::string text;
+    if (FILE* file = std::fopen(path.c_str(), "r")) {
+        char buffer[512];
+        size_t got;
+        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            text.append(buffer, got);
+        std::fclose(file);
+    }
+    return text;
+}
+
+void writeText(const std::string& path, const std::string& text)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs(text.c_str(), file);
+    std::fclose(file);
+}
+
+TEST(PanelRecord, SaveNeverWritesOverThePlayedScriptAndAsksBeforeAnyOtherFile)
+{
+    const std::string handWritten = "# mine\nmode surface\nselect 5 z\nvalue 700\n";
+    Wire wire;
+    readyWire(&wire);
+    PanelUi& ui = wire.state.ui;
+    ui.scriptFile = ::testing::TempDir() + "panel_hand_written.txt";
+    writeText(ui.scriptFile, handWritten);
+    playScriptFile(&wire.state);
+    advance(&wire, 500);
+    ASSERT_FALSE(wire.state.player.playing);
+    // The script Play read: refused, whatever the answer would be.
+    saveScriptFile(&wire.state);
+    EXPECT_EQ(ui.question, QuestionNone);
+    EXPECT_NE(wire.state.error.find("will not write over"), std::string::npos);
+    EXPECT_EQ(fileText(ui.scriptFile), handWritten);
+    // Nor through another name for the same file.
+    const std::string other = ::testing::TempDir() + "panel_other_name.txt";
+    std::remove(other.c_str());
+    ASSERT_EQ(std::filesystem::path(other).parent_path(),
+              std::filesystem::path(ui.scriptFile).parent_path());
+    std::filesystem::create_symlink(std::filesystem::path(ui.scriptFile).filename(), other);
+    ui.scriptFile = other;
+    saveScriptFile(&wire.state);
+    EXPECT_NE(wire.state.error.find("will not write over"), std::string::npos);
+    EXPECT_EQ(fileText(other), handWritten);
+    std::remove(other.c_str());
+
+    // Any other file that exists: a question first; no keeps it.
+    ui.scriptFile = ::testing::TempDir() + "panel_someone_elses.txt";
+    writeText(ui.scriptFile, "keep me\n");
+    saveScriptFile(&wire.state);
+    EXPECT_EQ(wire.state.error, "") << "a refusal of an earlier save stays on show";
+    ASSERT_EQ(ui.question, QuestionOverwrite);
+    EXPECT_EQ(fileText(ui.scriptFile), "keep me\n");
+    EXPECT_TRUE(handlePanelKey(&wire.state, 'n'));
+    EXPECT_EQ(ui.question, QuestionNone);
+    EXPECT_EQ(fileText(ui.scriptFile), "keep me\n");
+    // Yes writes the recording, and this panel's own file is saved again at once.
+    saveScriptFile(&wire.state);
+    EXPECT_TRUE(handlePanelKey(&wire.state, 'y'));
+    EXPECT_NE(fileText(ui.scriptFile).find("mode surface\n"), std::string::npos);
+    chooseMode(&wire.state, ModeTwist);
+    advance(&wire, 100);
+    saveScriptFile(&wire.state);
+    EXPECT_EQ(ui.question, QuestionNone);
+    EXPECT_NE(fileText(ui.scriptFile).find("mode twist\n"), std::string::npos);
+    std::remove(ui.scriptFile.c_str());
+    std::remove((::testing::TempDir() + "panel_hand_written.txt").c_str());
+}
+
+TEST(PanelRecord, TheDefaultFileIsInTheUsersDataFolder)
+{
+    struct Case {
+        const char* dataHome;
+        const char* home;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"/d", "/h", "/d/plasticarium/plasticarium-session.txt"},
+        {nullptr, "/h", "/h/.local/share/plasticarium/plasticarium-session.txt"},
+        {"", "/h", "/h/.local/share/plasticarium/plasticarium-session.txt"},
+        // A relative data home is to be ignored.
+        {"relative", "/h", "/h/.local/share/plasticarium/plasticarium-session.txt"},
+    };
+    for (const Case& test : cases)
+        EXPECT_EQ(defaultScriptFile(test.dataHome, test.home), test.file) << test.file;
+}
+
+TEST(PanelRecord, SaveMakesTheDataFolderItNeeds)
+{
+    Wire wire;
+    readyWire(&wire);
+    const std::string folder = ::testing::TempDir() + "panel_data_home";
+    std::filesystem::remove_all(folder);
+    wire.state.ui.defaultFile = defaultScriptFile(folder.c_str(), "/nonexistent");
+    wire.state.ui.scriptFile = wire.state.ui.defaultFile;
+    saveScriptFile(&wire.state);
+    EXPECT_NE(fileText(wire.state.ui.scriptFile).find("mode taper\n"), std::string::npos)
+        << wire.state.error;
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ the pictures of scripts/run and scripts/pictures.
 
 import os
 import re
+import shutil
 import tempfile
 
 from .program import Program
@@ -46,7 +47,11 @@ class Panel:
         handle, self.places_file = tempfile.mkstemp(prefix="panel-places-", suffix=".txt")
         os.close(handle)
         os.remove(self.places_file)
-        extra = dict(env or {}, PLASTICARIUM_PANEL_PLACES=self.places_file)
+        # Its default script file goes to a data folder of this run, never
+        # the user's.
+        self.data_home = tempfile.mkdtemp(prefix="panel-data-")
+        extra = dict({"XDG_DATA_HOME": self.data_home}, **(env or {}),
+                     PLASTICARIUM_PANEL_PLACES=self.places_file)
         self.program = Program(list(argv or [PANEL]) + list(args), cwd=cwd,
                                env=viewer_env(display, extra), echo=echo)
         self.window = None
@@ -122,6 +127,10 @@ class Panel:
                       and not p.state().get("playing"), "the panel did not finish sending",
                       timeout)
 
+    def default_script(self):
+        """The file Save writes and Play reads when --script names none."""
+        return os.path.join(self.data_home, "plasticarium", "plasticarium-session.txt")
+
     # The mouse and the keys --------------------------------------------------
     def geometry(self):
         """(x, y, width, height) of the panel's window on the screen."""
@@ -168,6 +177,10 @@ class Panel:
             self._xdotool("mousemove", "--sync", x, y)
         self._xdotool("key", "--delay", 40, *keys)
 
+    def type_text(self, text):
+        """Types `text` into the field that has the keyboard."""
+        self._xdotool("type", "--delay", 20, text)
+
     # The process -------------------------------------------------------------
     def screenshot(self):
         """The picture of the panel's window."""
@@ -185,6 +198,7 @@ class Panel:
         self.program.stop()
         if os.path.exists(self.places_file):
             os.remove(self.places_file)
+        shutil.rmtree(self.data_home, ignore_errors=True)
         sanitizer = sanitizer_report(self.program.text())
         if sanitizer:
             raise AssertionError("sanitizer report from the panel:\n" + sanitizer)

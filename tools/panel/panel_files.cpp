@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "tools/client/script.h"
@@ -15,7 +17,62 @@ namespace {
 const std::string CannotWrite = "cannot write ";
 const std::string CouldNotWriteAll = "could not write all of ";
 
+const std::string WillNotWrite = "will not write over ";
+const std::string FileName = "plasticarium-session.txt";
+
+// Whether two names lead to the same file (a link or another spelling
+// included); false when either is missing.
+bool sameFile(const std::string& one, const std::string& other)
+{
+    if (one.empty() || other.empty())
+        return false;
+    std::error_code ignored;
+    return std::filesystem::equivalent(one, other, ignored);
+}
+
+// Writes the recording beside the file and renames it over, so a failure
+// never leaves half a script where a whole one was.
+void writeRecording(PanelState* state)
+{
+    PanelUi* ui = &state->ui;
+    const std::string& path = ui->scriptFile;
+    // The data folder may not exist yet; a folder the user named must.
+    if (path == ui->defaultFile) {
+        std::error_code ignored;
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
+    }
+    const std::string scratch = path + ".new";
+    FILE* file = std::fopen(scratch.c_str(), "w");
+    if (!file) {
+        state->error = CannotWrite + path + ": " + std::strerror(errno);
+        return;
+    }
+    const std::string text = recordedScript(*state);
+    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    written = std::fclose(file) == 0 && written;
+    if (!written || std::rename(scratch.c_str(), path.c_str()) != 0) {
+        std::remove(scratch.c_str());
+        state->error = CouldNotWriteAll + path;
+        return;
+    }
+    // Only a played script that had gone can be here: the file is ours now.
+    if (sameFile(path, ui->playedFile))
+        ui->playedFile.clear();
+    ui->savedFile = path;
+    ui->notice = "saved " + std::to_string(state->recorded.size()) + " commands to " + path;
+}
+
 }  // namespace
+
+std::string defaultScriptFile(const char* dataHome, const char* home)
+{
+    // XDG's rule: a data home that is not an absolute path is to be ignored.
+    if (dataHome && dataHome[0] == '/')
+        return std::string(dataHome) + "/plasticarium/" + FileName;
+    if (home && home[0])
+        return std::string(home) + "/.local/share/plasticarium/" + FileName;
+    return FileName;
+}
 
 void saveScriptFile(PanelState* state)
 {
@@ -24,22 +81,35 @@ void saveScriptFile(PanelState* state)
     PanelUi* ui = &state->ui;
     state->changed = true;
     ui->notice.clear();
-    if (state->error.rfind(CannotWrite, 0) == 0 || state->error.rfind(CouldNotWriteAll, 0) == 0)
-        state->error.clear();
-    FILE* file = std::fopen(ui->scriptFile.c_str(), "w");
-    if (!file) {
-        state->error = CannotWrite + ui->scriptFile + ": " + std::strerror(errno);
+    for (const std::string* start : {&CannotWrite, &CouldNotWriteAll, &WillNotWrite}) {
+        if (state->error.rfind(*start, 0) == 0)
+            state->error.clear();
+    }
+    if (sameFile(ui->scriptFile, ui->playedFile)) {
+        state->error = WillNotWrite + ui->scriptFile +
+                       ": it is the script Play read. Save under another name.";
         return;
     }
-    std::string text = recordedScript(*state);
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written) {
-        state->error = CouldNotWriteAll + ui->scriptFile;
+    std::error_code ignored;
+    if (std::filesystem::exists(ui->scriptFile, ignored) &&
+        !sameFile(ui->scriptFile, ui->savedFile)) {
+        ui->question = QuestionOverwrite;
         return;
     }
-    ui->notice =
-        "saved " + std::to_string(state->recorded.size()) + " commands to " + ui->scriptFile;
+    writeRecording(state);
+}
+
+void answerOverwrite(PanelState* state, bool overwrite)
+{
+    PanelUi* ui = &state->ui;
+    if (ui->question != QuestionOverwrite)
+        return;
+    ui->question = QuestionNone;
+    state->changed = true;
+    if (overwrite)
+        writeRecording(state);
+    else
+        ui->notice = "nothing saved: " + ui->scriptFile + " is as it was";
 }
 
 void playScriptFile(PanelState* state)
@@ -55,6 +125,8 @@ void playScriptFile(PanelState* state)
     std::vector<ScriptLine> lines;
     readScript(file, &lines);
     std::fclose(file);
+    // A refused script is still the user's: Save leaves it alone too.
+    ui->playedFile = ui->scriptFile;
     if (!playScript(state, ui->scriptFile, lines, &ui->problems)) {
         state->error = ui->scriptFile + " was refused, nothing was sent:";
         return;

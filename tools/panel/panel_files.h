@@ -4,9 +4,21 @@
 
 #include "tools/panel/panel_state.h"
 
-// Writes the recorded script; the outcome is in ui.notice, or in
-// state->error on failure.
+#include <string>
+
+// Where the recording goes unless --script names a file: the user's data
+// folder ($XDG_DATA_HOME/plasticarium/, else ~/.local/share/plasticarium/),
+// never the working folder, which may be a source tree.
+std::string defaultScriptFile(const char* dataHome, const char* home);
+
+// Writes the recorded script, never over the file Play read (refused, with
+// the reason in state->error) and never over another existing file without
+// asking: then ui.question is QuestionOverwrite, and answerOverwrite acts. A
+// file this panel saved itself is written again at once. The outcome is in
+// ui.notice, or in state->error on failure. The folder of ui.defaultFile is
+// made when missing; a folder the user named must exist.
 void saveScriptFile(PanelState* state);
+void answerOverwrite(PanelState* state, bool overwrite);
 
 // Reads the file, checks it whole and plays it; a bad line is listed in
 // ui.problems and nothing is sent.

@@ -18,15 +18,20 @@ void stepPoint(PanelState* state, int delta)
     selectPoint(state, point, state->mirror.selCoord);
 }
 
-bool answerQuitQuestion(PanelState* state, int key)
+bool answerQuestion(PanelState* state, int key)
 {
     PanelUi* ui = &state->ui;
-    if (key == 'y' || key == KeyEnter) {
-        quitViewer(state);
-        ui->askingQuit = false;
-    } else if (key == 'n' || key == KeyEscape) {
-        ui->askingQuit = false;
+    bool yes = key == 'y' || key == KeyEnter;
+    bool no = key == 'n' || key == KeyEscape;
+    if (!yes && !no)
+        return true;
+    if (ui->question == QuestionOverwrite) {
+        answerOverwrite(state, yes);
+        return true;
     }
+    if (yes)
+        quitViewer(state);
+    ui->question = QuestionNone;
     return true;
 }
 
@@ -56,8 +61,8 @@ void stepFocused(PanelState* state, int delta)
 bool handlePanelKey(PanelState* state, int key)
 {
     PanelUi* ui = &state->ui;
-    if (ui->askingQuit)
-        return answerQuitQuestion(state, key);
+    if (ui->question != QuestionNone)
+        return answerQuestion(state, key);
     if (key >= '1' && key <= '5') {
         chooseMode(state, key - '1');
         return true;
@@ -117,7 +122,7 @@ bool handlePanelKey(PanelState* state, int key)
         return true;
     case 'q':
         if (panelReady(*state))
-            ui->askingQuit = true;
+            ui->question = QuestionQuit;
         return true;
     case KeyEscape:
         stopScript(state);

@@ -22,6 +22,7 @@
 #include "platform/panel_events.h"
 #include "platform/process_launch.h"
 #include "tools/panel/panel_connection.h"
+#include "tools/panel/panel_files.h"
 #include "tools/panel/panel_keys.h"
 #include "tools/panel/panel_link.h"
 #include "tools/panel/panel_options.h"
@@ -191,7 +192,8 @@ int main(int argc, char** argv)
     }
     glutInit(&argc, argv);
     panelInit(&panel, options.host, options.port, panelNowMs());
-    panel.ui.scriptFile = options.scriptFile;
+    panel.ui.defaultFile = defaultScriptFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    panel.ui.scriptFile = options.scriptFile.empty() ? panel.ui.defaultFile : options.scriptFile;
     panel.ui.framesToDraw = FramesAfterInput;
     if (const char* file = std::getenv("PLASTICARIUM_PANEL_PLACES"))
         panel.ui.placesFile = file;

@@ -9,8 +9,8 @@ struct PanelOptions {
     bool launch = false;
     bool help = false;
     // The file that Save script writes and Play script reads, as the window
-    // starts with it.
-    std::string scriptFile = "plasticarium-session.txt";
+    // starts with it; "" for the one in the user's data folder.
+    std::string scriptFile;
     // The toolkit's -display, "" when not given: a viewer started by
     // --launch goes to the same display.
     std::string display;

@@ -114,11 +114,20 @@ struct ControlPlace {
     std::string text;  // what it shows: a slider's label, on/off, a message
 };
 
+// A question the window asks before it acts, answered with y or n.
+enum PanelQuestion { QuestionNone, QuestionQuit, QuestionOverwrite };
+
 // What the window keeps of its own besides what it shows of the viewer.
 struct PanelUi {
     PanelFocus focus = FocusValue;
     std::string scriptFile;
-    bool askingQuit = false;
+    PanelQuestion question = QuestionNone;
+    // The file Play read last, which Save never writes over, and the one
+    // this panel wrote last, which it may write again without asking.
+    std::string playedFile;
+    std::string savedFile;
+    // The file in the user's data folder, whose folder Save makes.
+    std::string defaultFile;
     // The bad lines of the last script that was refused.
     std::vector<std::string> problems;
     std::string notice;

@@ -361,7 +361,7 @@ void drawNet(PanelState* state)
         setDisplacement(state, code);
 }
 
-void drawQuestion(PanelState* state)
+void drawQuitQuestion(PanelState* state)
 {
     PanelUi* ui = &state->ui;
     ImGui::PushStyleColor(ImGuiCol_Text, Bad);
@@ -370,13 +370,29 @@ void drawQuestion(PanelState* state)
     ImGui::SameLine();
     if (ImGui::Button("Yes, quit (y)")) {
         quitViewer(state);
-        ui->askingQuit = false;
+        ui->question = QuestionNone;
     }
     place(state, "quit-yes");
     ImGui::SameLine();
     if (ImGui::Button("No (n)"))
-        ui->askingQuit = false;
+        ui->question = QuestionNone;
     place(state, "quit-no");
+}
+
+void drawOverwriteQuestion(PanelState* state)
+{
+    ImGui::PushStyleColor(ImGuiCol_Text, Bad);
+    std::string question = "Write over " + state->ui.scriptFile + "? It exists already.";
+    ImGui::TextWrapped("%s", question.c_str());
+    ImGui::PopStyleColor();
+    place(state, "overwrite-question", question);
+    if (ImGui::Button("Yes, write over it (y)"))
+        answerOverwrite(state, true);
+    place(state, "overwrite-yes");
+    ImGui::SameLine();
+    if (ImGui::Button("No (n)"))
+        answerOverwrite(state, false);
+    place(state, "overwrite-no");
 }
 
 void drawScripts(PanelState* state)
@@ -388,9 +404,11 @@ void drawScripts(PanelState* state)
     ImGui::SetNextItemWidth(-1);
     if (ImGui::InputText("##script", path, sizeof path))
         ui->scriptFile = path;
-    place(state, "script-file");
-    if (ui->askingQuit) {
-        drawQuestion(state);
+    place(state, "script-file", ui->scriptFile);
+    if (ui->question == QuestionQuit) {
+        drawQuitQuestion(state);
+    } else if (ui->question == QuestionOverwrite) {
+        drawOverwriteQuestion(state);
     } else {
         float third = (ImGui::GetContentRegionAvail().x - 2 * ImGui::GetStyle().ItemSpacing.x) / 3;
         if (ImGui::Button("Save script (s)", ImVec2(third, 0)))
@@ -407,7 +425,7 @@ void drawScripts(PanelState* state)
         ImGui::SameLine();
         ImGui::BeginDisabled(!panelReady(*state));
         if (ImGui::Button("Quit viewer (q)", ImVec2(third, 0)))
-            ui->askingQuit = true;
+            ui->question = QuestionQuit;
         place(state, "quit");
         ImGui::EndDisabled();
     }
@@ -417,8 +435,10 @@ void drawScripts(PanelState* state)
         ImGui::PopStyleColor();
         place(state, "problem", problem);
     }
-    if (!ui->notice.empty())
+    if (!ui->notice.empty()) {
         muted(ui->notice.c_str());
+        place(state, "notice", ui->notice);
+    }
     for (const std::string& line : state->log) {
         ImGui::TextUnformatted(line.c_str());
         place(state, "log", line);

@@ -24,7 +24,7 @@ TEST(PanelConnection, TheStartStateAndTwoQueriesMakeSureTheViewerHearsThePanel)
     EXPECT_DOUBLE_EQ(wire.state.frameMs, 16);
     // Two queries: the amount is the edited parameter again, as in a fresh viewer.
     EXPECT_EQ(editedParameter(wire.state), 0);
-    EXPECT_EQ(wire.state.mirror.centre, 499);
+    EXPECT_EQ(wire.state.model.centre, 499);
     // Only the set-mode is part of what was done.
     ASSERT_EQ(wire.state.recorded.size(), 1u);
     EXPECT_EQ(commandText(wire.state.recorded[0].command), "mode taper");

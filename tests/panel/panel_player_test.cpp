@@ -132,7 +132,7 @@ TEST(PanelRecord, APlayedScriptsRepliesAndMarksAreShownAndItsStateFollowed)
     EXPECT_EQ(wire.sent, "0300S0526520S052"
                          "3000301030203030");
     EXPECT_FALSE(wire.state.player.playing);
-    EXPECT_EQ(wire.state.mirror.elevation, 30);
+    EXPECT_EQ(wire.state.model.elevation, 30);
     EXPECT_EQ(displacementCode(wire.state), 520);
     std::string log;
     for (const std::string& line : wire.state.log)

@@ -16,9 +16,9 @@ std::string believedReply(const PanelState& state, const DueReply& due)
     if (due.purpose == ReplyForParameter)
         code = parameterCode(state, due.parameter);
     else if (due.purpose == ReplyForPoint && due.mode == ModeSurface)
-        code = state.mirror.surface[due.point][due.coord];
+        code = state.model.surface[due.point * 3 + due.coord];
     else if (due.purpose == ReplyForPoint)
-        code = state.mirror.lattice[due.point][due.coord];
+        code = state.model.lattice[due.point * 3 + due.coord];
     char digits[8];
     std::snprintf(digits, sizeof digits, "%03d", code);
     return digits;

@@ -85,8 +85,7 @@ void selectPoint(PanelState* state, int point, int coord)
 void setDisplacement(PanelState* state, int code)
 {
     int mode = state->model.mode;
-    if (mayAct(*state) && state->model.known && isNetMode(mode) &&
-        selectedCode(&state->mirror, mode))
+    if (mayAct(*state) && state->model.known && isNetMode(mode) && selectedCode(&state->model))
         queueDragged(state, CommandValue, code, CoalesceValue);
 }
 

@@ -14,8 +14,8 @@ void stepPoint(PanelState* state, int delta)
     if (!isNetMode(mode))
         return;
     int points = netPoints(mode);
-    int point = (state->mirror.selPoint + delta + points) % points;
-    selectPoint(state, point, state->mirror.selCoord);
+    int point = (state->model.selPoint + delta + points) % points;
+    selectPoint(state, point, state->model.selCoord);
 }
 
 bool answerQuestion(PanelState* state, int key)
@@ -41,10 +41,10 @@ void stepFocused(PanelState* state, int delta)
 {
     switch (state->ui.focus) {
     case FocusElevation:
-        setElevation(state, state->mirror.elevation + delta);
+        setElevation(state, state->model.elevation + delta);
         return;
     case FocusAzimuth:
-        setAzimuth(state, state->mirror.azimuth + delta);
+        setAzimuth(state, state->model.azimuth + delta);
         return;
     case FocusValue:
         break;
@@ -112,7 +112,7 @@ bool handlePanelKey(PanelState* state, int key)
     case 'x':
     case 'y':
     case 'z':
-        selectPoint(state, state->mirror.selPoint, key - 'x');
+        selectPoint(state, state->model.selPoint, key - 'x');
         return true;
     case 's':
         saveScriptFile(state);

@@ -11,7 +11,6 @@ void panelInit(PanelState* state, const std::string& host, int port, double nowM
     *state = PanelState();
     state->host = host;
     state->port = port;
-    resetMirror(&state->mirror);
     state->nextConnectMs = nowMs;
     state->phaseSinceMs = nowMs;
     state->status = "connecting to " + host + ":" + std::to_string(port) + " ...";
@@ -44,7 +43,6 @@ void connectionMade(PanelState* state, double nowMs)
     // viewer reads this connection and how long one of its frames takes.
     state->connectPending = false;
     state->model = ViewerModel();
-    resetMirror(&state->mirror);
     state->outbox.clear();
     state->due.clear();
     state->firstHandshakeReplyMs = -1;

@@ -1,52 +1,10 @@
 #include "tools/panel/panel_model.h"
 
+#include "protocol/protocol.h"
+
 namespace {
 
-constexpr int RestCode = 499;
-
-void resetNet(int (*net)[CoordinateCount], int points)
-{
-    for (int point = 0; point < points; ++point)
-        for (int coord = 0; coord < CoordinateCount; ++coord)
-            net[point][coord] = RestCode;
-}
-
-// The reset that a set-mode message causes (the viewer's resetForMode).
-void resetForModeChange(ViewerMirror* mirror, int mode)
-{
-    bool model = mode == ModeTaper || mode == ModeTwist || mode == ModeBend;
-    bool other = mode < ModeTaper || mode > ModeFfd;
-    if (model || other) {
-        mirror->amount = 0;
-        mirror->centre = RestCode;
-    }
-    if (mode == ModeSurface || other)
-        resetNet(mirror->surface, SurfacePointCount);
-    if (mode == ModeFfd || other)
-        resetNet(mirror->lattice, LatticePointCount);
-    mirror->elevation = 0;
-    mirror->azimuth = 0;
-    mirror->controls = 1;
-    mirror->selPoint = 0;
-    mirror->selCoord = 0;
-}
-
-void setValue(ViewerMirror* mirror, const ViewerModel& before, int code)
-{
-    switch (before.mode) {
-    case ModeTaper:
-    case ModeBend:
-        (before.centreSelected ? mirror->centre : mirror->amount) = code;
-        break;
-    case ModeTwist:
-        mirror->amount = code;
-        break;
-    default:
-        if (int* target = selectedCode(mirror, before.mode))
-            *target = code;
-        break;
-    }
-}
+constexpr double DegreesPerRadian = 180.0 / 3.141592653589793;
 
 }  // namespace
 
@@ -65,6 +23,25 @@ int netPoints(int mode)
     return mode == ModeSurface ? SurfacePointCount : LatticePointCount;
 }
 
+const int* netCode(const ViewerModel& model, int mode, int point, int coord)
+{
+    if (!isNetMode(mode) || point < 0 || point >= netPoints(mode) || coord < 0 ||
+        coord >= CoordinateCount)
+        return nullptr;
+    const int at = point * CoordinateCount + coord;
+    return mode == ModeSurface ? &model.surface[at] : &model.lattice[at];
+}
+
+int* netCode(ViewerModel* model, int mode, int point, int coord)
+{
+    return const_cast<int*>(netCode(*static_cast<const ViewerModel*>(model), mode, point, coord));
+}
+
+int* selectedCode(ViewerModel* model)
+{
+    return netCode(model, model->mode, model->selPoint, model->selCoord);
+}
+
 int editedParameter(const PanelState& state)
 {
     return isTaperOrBend(state.model.mode) ? state.model.centreSelected : 0;
@@ -72,105 +49,47 @@ int editedParameter(const PanelState& state)
 
 int parameterCode(const PanelState& state, int parameter)
 {
-    return parameter ? state.mirror.centre : state.mirror.amount;
+    return parameter ? state.model.centre : state.model.amount;
 }
 
 int displacementCode(const PanelState& state)
 {
-    ViewerMirror mirror = state.mirror;
-    int* code = selectedCode(&mirror, state.model.mode);
-    return code ? *code : RestCode;
+    const ViewerModel& model = state.model;
+    const int* code = netCode(model, model.mode, model.selPoint, model.selCoord);
+    return code ? *code : NetRestCode;
 }
 
-bool pointMoved(const int (*net)[CoordinateCount], int point)
+bool pointMoved(const ViewerModel& model, int mode, int point)
 {
-    return net[point][0] != RestCode || net[point][1] != RestCode || net[point][2] != RestCode;
-}
-
-void resetMirror(ViewerMirror* mirror)
-{
-    *mirror = ViewerMirror();
-    resetNet(mirror->surface, SurfacePointCount);
-    resetNet(mirror->lattice, LatticePointCount);
-}
-
-int* selectedCode(ViewerMirror* mirror, int mode)
-{
-    int point = mirror->selPoint;
-    int coord = mirror->selCoord;
-    if (coord < 0 || coord >= CoordinateCount || point < 0)
-        return nullptr;
-    if (mode == ModeSurface && point < SurfacePointCount)
-        return &mirror->surface[point][coord];
-    if (mode == ModeFfd && point < LatticePointCount)
-        return &mirror->lattice[point][coord];
-    return nullptr;
-}
-
-void followMirror(ViewerMirror* mirror, const ViewerModel& before, const ScriptCommand& command)
-{
-    switch (command.kind) {
-    case CommandMode:
-        resetForModeChange(mirror, command.number);
-        break;
-    case CommandSolid:
-        mirror->solid = 1 - mirror->solid;
-        break;
-    case CommandObject:
-        mirror->torus = 1 - mirror->torus;
-        break;
-    case CommandControls:
-        mirror->controls = 1 - mirror->controls;
-        break;
-    case CommandElevation:
-        mirror->elevation = command.number;
-        break;
-    case CommandAzimuth:
-        mirror->azimuth = command.number;
-        break;
-    case CommandValue:
-        setValue(mirror, before, command.number);
-        break;
-    case CommandSelect:
-        if (before.mode == ModeSurface || before.mode == ModeFfd) {
-            mirror->selPoint = command.number;
-            mirror->selCoord = command.coord;
-        }
-        break;
-    default:
-        break;
+    for (int coord = 0; coord < CoordinateCount; ++coord) {
+        const int* code = netCode(model, mode, point, coord);
+        if (code && *code != NetRestCode)
+            return true;
     }
+    return false;
+}
+
+int quantityOf(int mode, int parameter)
+{
+    return protocolEditedParameter(mode, parameter);
 }
 
 double parameterValue(int mode, int parameter, int code)
 {
-    const double pi = 3.141592653589793;
-    if (parameter == 1)
-        return code * 0.004004004004 - 2.0;
-    switch (mode) {
-    case ModeTaper:
-        return code * 0.001001001001001;
-    case ModeTwist:
-        return code * 0.00157236869549 * 180.0 / pi;
-    case ModeBend:
-        return code * 0.0005005005005;
-    default:
-        return 0;
-    }
+    const int quantity = quantityOf(mode, parameter);
+    const double value = protocolValueOfCode(quantity, code);
+    return quantity == TwistAngleParameter ? value * DegreesPerRadian : value;
 }
 
 const char* parameterName(int mode, int parameter)
 {
-    if (mode == ModeTwist)
-        return "twist angle";
-    if (mode == ModeBend)
-        return parameter ? "bend centre" : "bend rate";
-    return parameter ? "taper centre" : "taper amount";
+    const int quantity = quantityOf(mode, parameter);
+    return quantity == NoParameter ? "taper amount" : protocolParameterName(quantity);
 }
 
 double displacementValue(int code)
 {
-    return (code - RestCode) * 0.01;
+    return protocolValueOfCode(SurfaceDisplacementParameter, code);
 }
 
 int reconcileCode(int remembered, int reply)

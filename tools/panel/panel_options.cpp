@@ -107,7 +107,9 @@ std::string panelHelpText()
                "\n"
                "Options:\n"
                "  --host NAME     the viewer's host (127.0.0.1)\n"
-               "  --port N        its port (55555)\n"
+               "  --port N        its port (" +
+               std::to_string(DefaultPort) +
+               ")\n"
                "  --launch        start the viewer first, from this program's folder (where\n"
                "                  the viewer and its shaders are), then connect to it\n"
                "  --script FILE   the file Save script writes and Play script reads\n"

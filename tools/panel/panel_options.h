@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "protocol/protocol.h"
+
 struct PanelOptions {
     std::string host = "127.0.0.1";
-    int port = 55555;
+    int port = DefaultPort;
     bool launch = false;
     bool help = false;
     // The file that Save script writes and Play script reads, as the window

@@ -4,6 +4,7 @@
 
 #include "tools/client/script_command.h"
 #include "tools/client/viewer_model.h"
+#include "protocol/protocol.h"
 #include "tools/panel/panel_model.h"
 
 namespace {
@@ -36,9 +37,8 @@ void queueConfirmation(PanelState* state)
         // Two queries switch the edited parameter there and back.
         queueCommand(state, commandOf(CommandQuery), confirm);
         queueCommand(state, commandOf(CommandQuery), confirm);
-    } else if (isNetMode(mode) && selectedCode(&state->mirror, mode)) {
-        queueCommand(state,
-                     commandOf(CommandSelect, state->mirror.selPoint, state->mirror.selCoord),
+    } else if (isNetMode(mode) && selectedCode(&state->model)) {
+        queueCommand(state, commandOf(CommandSelect, state->model.selPoint, state->model.selCoord),
                      confirm);
     }
 }
@@ -47,9 +47,9 @@ void queueConfirmation(PanelState* state)
 int presentCode(const PanelState& state, ScriptCommandKind kind)
 {
     if (kind == CommandElevation)
-        return state.mirror.elevation;
+        return state.model.elevation;
     if (kind == CommandAzimuth)
-        return state.mirror.azimuth;
+        return state.model.azimuth;
     if (isNetMode(state.model.mode))
         return displacementCode(state);
     return parameterCode(state, editedParameter(state));
@@ -85,14 +85,14 @@ void applyReply(PanelState* state, const DueReply& reply, int code, double nowMs
         break;
     case ReplyForParameter:
         if (replyStillMeant(*state, reply)) {
-            int* target = reply.parameter ? &state->mirror.centre : &state->mirror.amount;
+            int* target = reply.parameter ? &state->model.centre : &state->model.amount;
             *target = reconcileCode(*target, code);
         }
         break;
     case ReplyForPoint:
-        if (replyStillMeant(*state, reply) && state->mirror.selPoint == reply.point &&
-            state->mirror.selCoord == reply.coord) {
-            if (int* target = selectedCode(&state->mirror, reply.mode))
+        if (replyStillMeant(*state, reply) && state->model.selPoint == reply.point &&
+            state->model.selCoord == reply.coord) {
+            if (int* target = netCode(&state->model, reply.mode, reply.point, reply.coord))
                 *target = reconcileCode(*target, code);
         }
         break;
@@ -119,9 +119,9 @@ void queueDragged(PanelState* state, ScriptCommandKind kind, int code, Coalesce 
     if (Outgoing* waiting = coalescible(state, slot)) {
         ScriptCommand replaced = waiting->command;
         replaced.number = code;
-        // Follow the new code as if the old one had never been queued.
-        ViewerModel now = state->model;
-        followMirror(&state->mirror, now, replaced);
+        // Follow the new code as if the old one had never been queued: it
+        // sets the same field absolutely.
+        followCommand(&state->model, replaced);
         waiting->command = replaced;
         state->changed = true;
         return;
@@ -169,9 +169,7 @@ void queueCommand(PanelState* state, const ScriptCommand& sent, const QueueOptio
     }
     if (sent.kind == CommandMode || sent.kind == CommandRaw)
         state->modeEpoch += 1;
-    ViewerModel before = state->model;
     followCommand(&state->model, sent);
-    followMirror(&state->mirror, before, sent);
     state->outbox.push_back(outgoing);
     state->changed = true;
 }
@@ -226,8 +224,8 @@ void replyArrived(PanelState* state, const std::string& reply, double nowMs)
         setLinkPhase(state, PhaseHandshake, nowMs);
         state->error.clear();
     }
-    bool digits = reply.find_first_not_of("0123456789") == std::string::npos;
-    int code = digits ? std::stoi(reply) : -1;
+    int code = -1;
+    const bool digits = protocolParseReply(reply, &code);
     if (due.fromScript || due.purpose == ReplyForRaw)
         addLog(state, "reply " + escapeBytes(reply));
     if (due.purpose != ReplyForHandshake)

@@ -13,31 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "scene/scene_state.h"
+#include "protocol/protocol.h"
 #include "tools/client/script.h"
 #include "tools/client/viewer_link.h"
 #include "tools/client/viewer_model.h"
-
-// What the panel follows of the viewer, beyond what the client library's
-// ViewerModel follows (mode, which taper/bend parameter is edited). Every
-// parameter is held as the code that set it, since that is what the panel
-// shows and what a reply reports.
-struct ViewerMirror {
-    int solid = 0;
-    int torus = 1;
-    int controls = 1;
-    int elevation = 0;
-    int azimuth = 0;
-    // The amount (taper amount, twist angle, bend rate) and the centre; the
-    // viewer keeps one of each for the three modes and zeroes both on a
-    // change to any of them. The centre 0 reads back as 499.
-    int amount = 0;
-    int centre = 499;
-    int selPoint = 0;
-    int selCoord = 0;
-    int surface[SurfacePointCount][CoordinateCount];
-    int lattice[LatticePointCount][CoordinateCount];
-};
 
 enum LinkPhase {
     PhaseConnecting,  // nothing listens yet (or the last try failed): trying again
@@ -146,8 +125,10 @@ struct PanelUi {
 };
 
 struct PanelState {
+    // The viewer's state as the panel follows it: every message it sent
+    // (or, through a hub, every message of every client), by the viewer's
+    // own rules, held as the codes that set it.
     ViewerModel model;
-    ViewerMirror mirror;
     LinkPhase phase = PhaseConnecting;
     double phaseSinceMs = 0;
     double nextConnectMs = 0;
@@ -155,7 +136,7 @@ struct PanelState {
     bool connectPending = false;
     double connectGiveUpMs = 0;
     std::string host = "127.0.0.1";
-    int port = 55555;
+    int port = DefaultPort;
 
     std::deque<Outgoing> outbox;
     std::deque<DueReply> due;

@@ -202,9 +202,9 @@ void drawModes(PanelState* state)
 void drawToggles(PanelState* state)
 {
     heading("Model");
-    bool solid = state->mirror.solid != 0;
-    bool cube = state->mirror.torus == 0;
-    bool controls = state->mirror.controls != 0;
+    bool solid = state->model.solid != 0;
+    bool cube = state->model.torus == 0;
+    bool controls = state->model.controls != 0;
     if (ImGui::Checkbox("solid (w)", &solid))
         toggleSolid(state);
     place(state, "solid", solid ? "on" : "off");
@@ -222,12 +222,12 @@ void drawCamera(PanelState* state)
 {
     const PanelUi& ui = state->ui;
     heading("Camera");
-    int elevation = state->mirror.elevation;
+    int elevation = state->model.elevation;
     if (codeSlider(state, "elevation",
                    printed("elevation %d\xc2\xb0 (code %03d)", elevation, elevation), &elevation,
                    ui.focus == FocusElevation))
         setElevation(state, elevation);
-    int azimuth = state->mirror.azimuth;
+    int azimuth = state->model.azimuth;
     if (codeSlider(state, "azimuth", printed("model turn %d\xc2\xb0 (code %03d)", azimuth, azimuth),
                    &azimuth, ui.focus == FocusAzimuth))
         setAzimuth(state, azimuth);
@@ -272,10 +272,9 @@ void drawDeformation(PanelState* state)
     place(state, "edit-centre");
 }
 
-// One 4 x 4 layer of a net as buttons; `indexOf(row, column)` names the point
-// at each place.
-template <typename IndexOf>
-void drawPointGrid(PanelState* state, const int (*net)[CoordinateCount], IndexOf indexOf)
+// One 4 x 4 layer of the mode's net as buttons; `indexOf(row, column)` names
+// the point at each place.
+template <typename IndexOf> void drawPointGrid(PanelState* state, IndexOf indexOf)
 {
     float width = ImGui::GetContentRegionAvail().x;
     float spacing = ImGui::GetStyle().ItemSpacing.x;
@@ -285,8 +284,8 @@ void drawPointGrid(PanelState* state, const int (*net)[CoordinateCount], IndexOf
             int point = indexOf(row, column);
             if (column > 0)
                 ImGui::SameLine();
-            bool selected = state->mirror.selPoint == point;
-            bool moved = pointMoved(net, point);
+            bool selected = state->model.selPoint == point;
+            bool moved = pointMoved(state->model, state->model.mode, point);
             int colours = 0;
             if (selected) {
                 ImGui::PushStyleColor(ImGuiCol_Button, Accent);
@@ -298,7 +297,7 @@ void drawPointGrid(PanelState* state, const int (*net)[CoordinateCount], IndexOf
             char label[16];
             std::snprintf(label, sizeof label, "%d", point);
             if (ImGui::Button(label, ImVec2(size, 28)))
-                selectPoint(state, point, state->mirror.selCoord);
+                selectPoint(state, point, state->model.selCoord);
             ImGui::PopStyleColor(colours);
             place(state, "point-" + std::to_string(point));
         }
@@ -315,11 +314,10 @@ void drawNet(PanelState* state)
     if (surface) {
         muted("as seen from the start camera: x to the right, far edge on top");
         // Point 4i + j lies at x = (i - 1.5) * 2, z = (j - 1.5) * 2.
-        drawPointGrid(state, state->mirror.surface,
-                      [](int row, int column) { return 4 * column + row; });
+        drawPointGrid(state, [](int row, int column) { return 4 * column + row; });
     } else {
         static const char* const layers[] = {"back  z -2", "z -2/3", "z +2/3", "front  z +2"};
-        int selectedLayer = state->mirror.selPoint / 16;
+        int selectedLayer = state->model.selPoint / 16;
         if (ImGui::BeginTabBar("layers")) {
             for (int layer = 0; layer < 4; ++layer) {
                 // The tab of the selected point opens by itself when the
@@ -333,7 +331,7 @@ void drawNet(PanelState* state)
                     if (layer == selectedLayer)
                         ui.shownLayer = layer;
                     // Point 16a + 4j + k lies at x from k, y from j, z from a.
-                    drawPointGrid(state, state->mirror.lattice, [layer](int row, int column) {
+                    drawPointGrid(state, [layer](int row, int column) {
                         return 16 * layer + 4 * (3 - row) + column;
                     });
                     ImGui::EndTabItem();
@@ -350,13 +348,13 @@ void drawNet(PanelState* state)
     static const char* const coords[] = {"x", "y", "z"};
     for (int coord = 0; coord < 3; ++coord) {
         ImGui::SameLine();
-        if (ImGui::RadioButton(coords[coord], state->mirror.selCoord == coord))
-            selectPoint(state, state->mirror.selPoint, coord);
+        if (ImGui::RadioButton(coords[coord], state->model.selCoord == coord))
+            selectPoint(state, state->model.selPoint, coord);
         place(state, std::string("coord-") + coords[coord]);
     }
     int code = displacementCode(*state);
-    std::string label = printed("point %d %s %+.2f (code %03d)", state->mirror.selPoint,
-                                coords[state->mirror.selCoord % 3], displacementValue(code), code);
+    std::string label = printed("point %d %s %+.2f (code %03d)", state->model.selPoint,
+                                coords[state->model.selCoord % 3], displacementValue(code), code);
     if (codeSlider(state, "displacement", label, &code, ui.focus == FocusValue))
         setDisplacement(state, code);
 }

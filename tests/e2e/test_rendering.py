@@ -290,6 +290,19 @@ class OverlayTest(unittest.TestCase):
             self.assertEqual(shot.count(is_yellow), 0)
             self.assertGreater(shot.lit(), 2000)   # the torus is still there
 
+    def test_surface_mark_is_on_the_selected_point_not_its_transpose(self):
+        # Point 6 is row 1, column 2 of the net; point 9, its transpose, is
+        # row 2, column 1. A point on the diagonal cannot tell the two apart.
+        with session() as s:
+            s.send(b"0300")
+            sync_selection(self, s, b"S061")
+            shot = picture(s)
+            transpose = surface_position(1, 0, -1)
+            self.assertEqual(sum(1 for x, y in positions(shot, is_blue)
+                                 if math.hypot(x - transpose[0], y - transpose[1]) < 4.0), 0,
+                             "point 6 is marked where point 9 is drawn")
+            self.assert_one_point_near(shot, is_blue, surface_position(-1, 0, 1))
+
     def test_surface_patch_bulges_and_fills_red(self):
         with session() as s:
             s.send(b"0300")

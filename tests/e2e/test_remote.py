@@ -10,6 +10,7 @@ import os
 import re
 import shutil
 import subprocess
+import time
 import unittest
 
 import harness
@@ -18,6 +19,7 @@ REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
 SOURCE = os.environ.get("PLASTICARIUM_SOURCE", "")
 WAITING = "Waiting for a client to connect..."
 CONNECTED = "Client Connected!"
+MESSAGE_LENGTH = 4
 
 
 def run_remote(args, timeout=120):
@@ -76,6 +78,42 @@ class ClientAgainstViewer(unittest.TestCase):
                     self.assertIn(reply, allowed, done.stdout)
                 self.assertEqual(session.wait_exit(), 0, session.text())
                 self.assertIn(CONNECTED, session.text())
+
+    def test_wait_holds_the_next_message_back_at_the_viewer(self):
+        # When each message reached the viewer, from the kernel's count of
+        # the bytes that arrived at its end. The first wait gives this test
+        # time to find the connection before the first message comes.
+        with harness.Session() as session:
+            session.wait_for_text(WAITING)
+            started = time.monotonic()
+            remote = subprocess.Popen(
+                [REMOTE, "--connect-timeout", "20", "wait 500", "mode surface", "wait 500",
+                 "mode taper", "quit"], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+            self.addCleanup(remote.communicate)
+            self.addCleanup(remote.kill)
+            port = harness.wait_until(lambda: harness.client_port_of(remote.pid), 20,
+                                      "plasticarium-remote did not connect")
+            end = harness.ViewerEnd(client_port=port)
+            self.addCleanup(end.close)
+            # Bounds that hold however late a poll runs: the first message
+            # came after the last poll that saw none of it began, the
+            # second before the first poll that saw it ended.
+            before_first = started
+
+            def second_arrived():
+                nonlocal before_first
+                polled = time.monotonic()
+                arrived = end.counts()[0]
+                if arrived < MESSAGE_LENGTH:
+                    before_first = polled
+                return arrived >= 2 * MESSAGE_LENGTH and time.monotonic()
+            second = harness.wait_until(second_arrived, 20, "the second message never came",
+                                        interval=0.001)
+            self.assertGreaterEqual(second - before_first, 0.5,
+                                    "wait 500 kept the messages %.0f ms apart at most"
+                                    % (1000 * (second - before_first)))
+            self.assertEqual(remote.wait(20), 0)
+            self.assertEqual(session.wait_exit(), 0, session.text())
 
     # (arguments, or the lines of a file; the line the client must name)
     BAD_SCRIPTS = [

@@ -36,7 +36,9 @@ Parts (each a module of its own):
   (exact framing: never reads past the n bytes), ``TimedLink`` (replies with
   their arrival times, each acknowledged at once, for the benchmark),
   ``ViewerEnd(client)`` (the kernel's counters of the viewer's end:
-  ``counts()``, ``wait_read(sent, timeout)`` waits until it read it all).
+  ``counts()``, ``wait_read(sent, timeout)`` waits until it read it all;
+  ``ViewerEnd(client_port=client_port_of(pid))`` for a client that another
+  process runs).
 - session: ``Session`` is the viewer on a display of its own with a client:
   ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
   ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
@@ -85,7 +87,7 @@ PLASTICARIUM_SHADERS (the folder of its five shader files).
 
 from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
-                   connect_client, end_of_stream, holding_port, receive_exactly)
+                   client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
                       isolated_argv, namespace_prefix, pending_connects, port_taken,
                       reexec_isolated)

@@ -192,13 +192,17 @@ DIAG_RQUEUE = 56
 
 
 class ViewerEnd:
-    """The TCP counters of the viewer's end of one client connection."""
+    """The TCP counters of the viewer's end of one client connection: that
+    of the socket `client`, or of the client whose end has `client_port`
+    (a client in another process: see `client_port_of`)."""
 
-    def __init__(self, client):
+    def __init__(self, client=None, client_port=None):
+        if client_port is None:
+            client_port = client.getsockname()[1]
         self.netlink = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_SOCK_DIAG)
         loopback = socket.inet_aton("127.0.0.1") + bytes(12)
         no_cookie = struct.pack("=III", 0, 0xFFFFFFFF, 0xFFFFFFFF)
-        sockid = (struct.pack("!HH", PORT, client.getsockname()[1])
+        sockid = (struct.pack("!HH", PORT, client_port)
                   + loopback + loopback + no_cookie)
         body = struct.pack("=BBBxI", socket.AF_INET, socket.IPPROTO_TCP,
                            1 << (INET_DIAG_INFO - 1), 0xFFFFFFFF) + sockid
@@ -245,3 +249,30 @@ class ViewerEnd:
                     raise AssertionError("the viewer stopped reading")
             if spins > 8:
                 time.sleep(0.0005)
+
+
+def client_port_of(pid, port=PORT):
+    """The local port of the connection that process `pid` holds to
+    127.0.0.1:`port`, or None while it holds none (read from /proc: the
+    process's socket inodes, matched in this network namespace's TCP table)."""
+    fds = "/proc/%d/fd" % pid
+    inodes = set()
+    try:
+        for fd in os.listdir(fds):
+            try:
+                target = os.readlink(os.path.join(fds, fd))
+            except OSError:
+                continue
+            if target.startswith("socket:["):
+                inodes.add(target[len("socket:["):-1])
+    except OSError:
+        return None
+    with open("/proc/net/tcp") as table:
+        next(table)
+        for line in table:
+            fields = line.split()
+            remote_address, remote_port = fields[2].split(":")
+            if (fields[9] in inodes and int(remote_port, 16) == port
+                    and remote_address == "0100007F" and fields[3] == "01"):
+                return int(fields[1].split(":")[1], 16)
+    return None

@@ -42,6 +42,13 @@ def viewer_bytes_received():
     return sum(int(count) for count in found)
 
 
+def pixels_of(picture, predicate):
+    """[(x, y)] of the pixels whose colour satisfies `predicate((r, g, b))`."""
+    p = picture.pixels
+    return [((i // 3) % picture.width, (i // 3) // picture.width) for i in range(0, len(p), 3)
+            if predicate((p[i], p[i + 1], p[i + 2]))]
+
+
 def code_in(text):
     """The code a control's label shows ("... (code 520)")."""
     match = re.search(r"\(code (\d+)\)", text or "")
@@ -128,6 +135,34 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertIn(panel.text_of("reply"), ["the viewer replied %03d to select 5 z" % c
                                                for c in (code, code - 1)])
         self.assertEqual(code_in(panel.text_of("displacement")), code)
+
+    def test_a_point_button_selects_the_point_at_its_place_on_the_patch(self):
+        panel = self.start()
+        panel.click("mode-surface")
+        panel.wait_idle()
+        # The buttons by where they lie, whatever they are called.
+        buttons = {panel.places(name)[0][:2]: name
+                   for name in ("point-%d" % point for point in range(16))}
+        top, left = min(y for x, y in buttons), min(x for x, y in buttons)
+        bottom, right = max(y for x, y in buttons), max(x for x, y in buttons)
+        # The corners off the diagonal: a grid laid out transposed swaps them.
+        for corner, (x, y) in (("top right", (right, top)), ("bottom left", (left, bottom))):
+            with self.subTest(corner=corner):
+                name = buttons[(x, y)]
+                panel.click(name)
+                panel.wait_idle()
+                picture = steady_picture(self.session)
+                marked = pixels_of(picture, lambda c: c[2] > 200 and max(c[0], c[1]) < 60)
+                net = pixels_of(picture, lambda c: min(c[0], c[1]) > 200 and c[2] < 60)
+                self.assertTrue(marked, "no point is marked in the viewer")
+                mark_x = sum(p[0] for p in marked) / len(marked)
+                mark_y = sum(p[1] for p in marked) / len(marked)
+                middle_x = (min(p[0] for p in net) + max(p[0] for p in net)) / 2
+                middle_y = (min(p[1] for p in net) + max(p[1] for p in net)) / 2
+                self.assertEqual((mark_x > middle_x, mark_y < middle_y),
+                                 (corner == "top right", corner == "top right"),
+                                 "%s (%s) marks the point at (%d, %d) of a net about (%d, %d)"
+                                 % (corner, name, mark_x, mark_y, middle_x, middle_y))
 
     def test_every_parameter_of_every_mode_by_mouse(self):
         panel = self.start()

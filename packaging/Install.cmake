@@ -5,9 +5,12 @@
 #   libexec/plasticarium/plasticarium the viewer itself
 #   bin/plasticarium-remote, bin/plasticarium-panel (when built)
 #   share/plasticarium/               the five shader files
+#   share/plasticarium/examples/      the tour and the other example scripts
 #   share/doc/plasticarium/           README, docs, copyright, changelog
 #   share/man/man1/                   the manual pages, compressed
 #   lib/python3/dist-packages/plasticarium  the Python library, for Debian's python3
+#   share/applications/               the desktop entry (panel, hub and viewer)
+#   share/icons/hicolor/              the icon: SVG, and PNGs made from it
 include(GNUInstallDirs)
 
 set(PLASTICARIUM_VIEWER_DIR ${CMAKE_INSTALL_LIBEXECDIR}/plasticarium)
@@ -61,6 +64,32 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/python/plasticarium DESTINATION lib/
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PLASTICARIUM_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${PLASTICARIUM_DOC_DIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
+
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${PLASTICARIUM_SHADER_DIR}/examples)
+
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/plasticarium.desktop
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+set(ICON_SOURCE ${CMAKE_CURRENT_LIST_DIR}/plasticarium.svg)
+set(ICON_DIR ${CMAKE_INSTALL_DATADIR}/icons/hicolor)
+install(FILES ${ICON_SOURCE} DESTINATION ${ICON_DIR}/scalable/apps)
+# Menus and panels pick a bitmap of their own size where there is one; the
+# SVG is the one drawing, each size rendered from it at build time.
+find_program(RSVG_CONVERT rsvg-convert)
+if(RSVG_CONVERT)
+  set(ICON_PNGS "")
+  foreach(size 16 32 48 64 128 256)
+    set(png ${CMAKE_BINARY_DIR}/icons/${size}/plasticarium.png)
+    add_custom_command(OUTPUT ${png}
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/icons/${size}
+      COMMAND ${RSVG_CONVERT} --width ${size} --height ${size} --output ${png} ${ICON_SOURCE}
+      DEPENDS ${ICON_SOURCE} VERBATIM)
+    list(APPEND ICON_PNGS ${png})
+    install(FILES ${png} DESTINATION ${ICON_DIR}/${size}x${size}/apps)
+  endforeach()
+  add_custom_target(plasticarium_icons ALL DEPENDS ${ICON_PNGS})
+else()
+  message(WARNING "rsvg-convert (librsvg2-bin) not found: the icon is installed as SVG only")
+endif()
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME plasticarium)

@@ -1,15 +1,28 @@
-"""Checks the installed package, for scripts/fresh-check.
+"""Checks an installed Plasticarium, for scripts/fresh-check and test_install.
 
-Run from / on a machine where the .deb is installed: the installed
-plasticarium starts under an Xvfb of the harness, the installed
-plasticarium-remote drives it through the usual exchange, and the viewer must
-end on the client's quit; then the same exchange from Debian's python3 with
-the installed Python library, in a second viewer. Exit status 0 when all of
-that held.
+Run from / on a machine where the .deb is installed (or with a prefix's bin/
+first on PATH). The prefix is the one above the plasticarium on PATH:
+- its desktop entry passes desktop-file-validate without a word, starts a
+  program of the prefix, and names an icon the prefix has: the SVG and a PNG
+  of each size, each the size its folder says;
+- the tour is among the examples, the copyright names the MIT (Expat)
+  licence, and every manual page renders with its NAME line;
+- plasticarium-panel --help runs;
+- the installed plasticarium starts under an Xvfb of the harness, the
+  installed plasticarium-remote drives it through the usual exchange, and
+  the viewer ends on the client's quit;
+- the same exchange from Debian's python3 with the installed Python library,
+  in a second viewer.
+Each check prints a "==>" line; the first that fails ends the run with
+status 1 and says why.
 """
 
+import configparser
 import os
+import re
+import shlex
 import shutil
+import struct
 import subprocess
 import sys
 
@@ -27,47 +40,130 @@ with plasticarium.connect(timeout=60, reply_timeout=30) as viewer:
     viewer.quit()
 print(plasticarium.__file__)
 """
+ICON_SIZES = (16, 32, 48, 64, 128, 256)
+MAN_PAGES = ("plasticarium", "plasticarium-remote", "plasticarium-panel")
+PNG_MAGIC = b"\x89PNG\r\n\x1a\n"
 
 
-def main():
-    viewer = shutil.which("plasticarium")
-    remote = shutil.which("plasticarium-remote")
-    if not viewer or not remote:
-        print("==> plasticarium or plasticarium-remote is not on PATH")
-        return 1
+class Failed(Exception):
+    pass
+
+
+def say(text):
+    print("==> " + text, flush=True)
+
+
+def png_size(path):
+    """(width, height) from a PNG's header, or None when it is no PNG."""
+    with open(path, "rb") as png:
+        head = png.read(24)
+    if len(head) < 24 or head[:8] != PNG_MAGIC or head[12:16] != b"IHDR":
+        return None
+    return struct.unpack(">II", head[16:24])
+
+
+def check_desktop_entry(prefix):
+    entry = os.path.join(prefix, "share", "applications", "plasticarium.desktop")
+    if not os.path.isfile(entry):
+        raise Failed("no desktop entry %s" % entry)
+    done = subprocess.run(["desktop-file-validate", entry], capture_output=True, text=True)
+    if done.returncode != 0 or done.stdout or done.stderr:
+        raise Failed("desktop-file-validate %s: %s%s" % (entry, done.stdout, done.stderr))
+    parser = configparser.ConfigParser(interpolation=None)
+    parser.optionxform = str
+    parser.read(entry, encoding="utf-8")
+    fields = parser["Desktop Entry"]
+    program = shlex.split(fields.get("Exec", ""))[:1]
+    if not program or not os.path.isfile(os.path.join(prefix, "bin", program[0])):
+        raise Failed("the desktop entry starts %r, which is not in %s/bin"
+                     % (fields.get("Exec"), prefix))
+    say("the desktop entry validates and starts %s" % fields["Exec"])
+    return fields.get("Icon", "")
+
+
+def check_icons(prefix, name):
+    hicolor = os.path.join(prefix, "share", "icons", "hicolor")
+    svg = os.path.join(hicolor, "scalable", "apps", name + ".svg")
+    if not name or not os.path.isfile(svg):
+        raise Failed("the desktop entry's icon %r has no %s" % (name, svg))
+    with open(svg, encoding="utf-8") as drawing:
+        if "<svg" not in drawing.read():
+            raise Failed("%s is no SVG drawing" % svg)
+    for size in ICON_SIZES:
+        png = os.path.join(hicolor, "%dx%d" % (size, size), "apps", name + ".png")
+        if not os.path.isfile(png):
+            raise Failed("no icon %s" % png)
+        if png_size(png) != (size, size):
+            raise Failed("%s is %r, not a %d x %d PNG" % (png, png_size(png), size, size))
+    say("the icon %s: SVG and PNGs of %s pixels" % (name, ", ".join(map(str, ICON_SIZES))))
+
+
+def check_examples_and_licence(prefix):
+    tour = os.path.join(prefix, "share", "plasticarium", "examples", "tour.txt")
+    if not os.path.isfile(tour):
+        raise Failed("no %s" % tour)
+    copyright_file = os.path.join(prefix, "share", "doc", "plasticarium", "copyright")
+    with open(copyright_file, encoding="utf-8") as text:
+        words = text.read()
+    if "License: Expat" not in words or "MIT" not in words:
+        raise Failed("%s names no MIT (Expat) licence" % copyright_file)
+    say("the tour is among the examples; the copyright names the MIT licence")
+
+
+def check_manual_pages(prefix):
+    if shutil.which("man") is None:
+        raise Failed("no man here to render the manual pages")
+    # From a prefix of its own, man is told where to look; under /usr it
+    # must find the pages itself.
+    where = [] if prefix == "/usr" else ["-M", os.path.join(prefix, "share", "man")]
+    for page in MAN_PAGES:
+        done = subprocess.run(["man"] + where + [page], capture_output=True, text=True,
+                              env=dict(os.environ, MANWIDTH="80", MAN_KEEP_FORMATTING="",
+                                       PAGER="cat"))
+        lines = subprocess.run(["col", "-b"], input=done.stdout, capture_output=True,
+                               text=True).stdout.splitlines()
+        named = any(re.match(r"\s*%s\s+-\s" % re.escape(page), line) for line in lines)
+        if done.returncode != 0 or "NAME" not in lines or not named:
+            raise Failed("man %s does not render: %s" % (page, done.stderr.strip()))
+        say("man %s renders: %d lines" % (page, sum(1 for line in lines if line.strip())))
+
+
+def check_panel_help():
+    panel = shutil.which("plasticarium-panel")
+    if panel is None:
+        raise Failed("plasticarium-panel is not on PATH")
+    done = subprocess.run([panel, "--help"], capture_output=True, text=True, timeout=60)
+    if done.returncode != 0 or "--launch" not in done.stdout:
+        raise Failed("plasticarium-panel --help: exit %d, %r" % (done.returncode, done.stderr))
+    say("plasticarium-panel --help runs")
+
+
+def check_viewer(viewer, remote):
     import harness
 
-    # Port 55555 of a namespace of our own: a viewer elsewhere on this
-    # machine cannot collide with this one.
-    harness.reexec_isolated()
     if not harness.in_private_network() and harness.port_taken():
-        print("==> no private network namespace here, and port 55555 is taken")
-        return 1
-    print("==> starting %s from %s under Xvfb" % (viewer, os.getcwd()), flush=True)
+        raise Failed("no private network namespace here, and port 55555 is taken")
+    say("starting %s from %s under Xvfb" % (viewer, os.getcwd()))
     with harness.Session(workdir=os.getcwd(), argv=[viewer]) as session:
         session.wait_for_text(harness.WAITING, timeout=60)
         done = subprocess.run([remote] + EXCHANGE, capture_output=True, text=True,
                               timeout=120)
-        print("==> %s %s: exit %d, replies %r"
-              % (remote, " ".join(repr(command) for command in EXCHANGE),
-                 done.returncode, done.stdout), flush=True)
+        say("%s %s: exit %d, replies %r"
+            % (remote, " ".join(repr(command) for command in EXCHANGE),
+               done.returncode, done.stdout))
         if done.returncode != 0 or done.stdout != EXPECTED:
-            print("==> expected exit 0 and replies %r; client said %r; viewer said %r"
-                  % (EXPECTED, done.stderr, session.text()))
-            return 1
+            raise Failed("expected exit 0 and replies %r; client said %r; viewer said %r"
+                         % (EXPECTED, done.stderr, session.text()))
         status = session.wait_exit(timeout=30)
         if status != 0:
-            print("==> the viewer ended with %r on quit; it said %r" % (status, session.text()))
-            return 1
-    print("==> the installed viewer answered and ended on quit", flush=True)
-    return check_library(viewer)
+            raise Failed("the viewer ended with %r on quit; it said %r" % (status, session.text()))
+    say("the installed viewer answered and ended on quit")
 
 
-def check_library(viewer):
-    """The installed library (beside the viewer's prefix: /usr/lib/python3/
-    dist-packages for the .deb) drives a second installed viewer."""
-    library = os.path.join(os.path.dirname(os.path.dirname(viewer)), "lib", "python3",
-                           "dist-packages")
+def check_library(prefix, viewer):
+    """The installed library (lib/python3/dist-packages of the prefix: under
+    /usr for the .deb) drives a second installed viewer."""
+    library = os.path.join(prefix, "lib", "python3", "dist-packages")
     env = {key: value for key, value in os.environ.items() if not key.startswith("PYTHON")}
     env["PYTHONPATH"] = library
     import harness
@@ -75,18 +171,40 @@ def check_library(viewer):
         done = subprocess.run(["/usr/bin/python3", "-c", LIBRARY_EXCHANGE], env=env,
                               capture_output=True, text=True, timeout=120)
         lines = done.stdout.splitlines()
-        print("==> the installed Python library: exit %d, %r" % (done.returncode, lines),
-              flush=True)
-        if done.returncode != 0 or lines[:2] != ["499", "519"] \
+        say("the installed Python library: exit %d, %r" % (done.returncode, lines))
+        if done.returncode != 0 or len(lines) < 3 or lines[:2] != ["499", "519"] \
                 or not lines[2].startswith(os.path.join(library, "plasticarium")):
-            print("==> expected replies 499, 519 from %s; python3 said %r; viewer said %r"
-                  % (library, done.stderr, session.text()))
-            return 1
+            raise Failed("expected replies 499, 519 from %s; python3 said %r; viewer said %r"
+                         % (library, done.stderr, session.text()))
         status = session.wait_exit(timeout=30)
         if status != 0:
-            print("==> the viewer ended with %r on the library's quit" % status)
-            return 1
-    print("==> the installed Python library drove the viewer", flush=True)
+            raise Failed("the viewer ended with %r on the library's quit" % status)
+    say("the installed Python library drove the viewer")
+
+
+def main():
+    viewer = shutil.which("plasticarium")
+    remote = shutil.which("plasticarium-remote")
+    if not viewer or not remote:
+        say("plasticarium or plasticarium-remote is not on PATH")
+        return 1
+    import harness
+
+    # Port 55555 of a namespace of our own: a viewer elsewhere on this
+    # machine cannot collide with this one.
+    harness.reexec_isolated()
+    prefix = os.path.dirname(os.path.dirname(os.path.realpath(viewer)))
+    try:
+        icon = check_desktop_entry(prefix)
+        check_icons(prefix, icon)
+        check_examples_and_licence(prefix)
+        check_manual_pages(prefix)
+        check_panel_help()
+        check_viewer(viewer, remote)
+        check_library(prefix, viewer)
+    except Failed as failure:
+        say(str(failure))
+        return 1
     return 0
 
 

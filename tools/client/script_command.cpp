@@ -363,3 +363,12 @@ std::string commandText(const ScriptCommand& command)
     }
     return "";
 }
+
+const std::vector<std::string>& commandNames()
+{
+    static const std::vector<std::string> names = {
+        "mode",  "solid",  "object", "controls", "elevation", "azimuth", "value",
+        "query", "select", "sweep",  "wait",     "raw",       "mark",    "quit",
+    };
+    return names;
+}

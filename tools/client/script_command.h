@@ -4,6 +4,7 @@
 // the script is the model's business (viewer_model.h).
 
 #include <string>
+#include <vector>
 
 enum ScriptCommandKind {
     CommandMode,      // mode taper|twist|bend|surface|ffd|N
@@ -67,3 +68,8 @@ std::string modeName(int mode);
 
 // Bytes as printable text: printable ASCII as it is, anything else as \xNN.
 std::string escapeBytes(const std::string& bytes);
+
+// The names a command line can start with, in the order --help lists them:
+// what the prompt's Tab completes. Kept beside parseCommand, which takes
+// exactly these.
+const std::vector<std::string>& commandNames();

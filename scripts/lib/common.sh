@@ -10,6 +10,8 @@ BUILD_PACKAGES=(build-essential cmake pkg-config freeglut3-dev libglew-dev libgl
 BUILD_PACKAGES+=(libimgui-dev fonts-dejavu-core)
 # The icon's bitmaps are rendered from its SVG at build time.
 BUILD_PACKAGES+=(librsvg2-bin)
+# plasticarium-remote's prompt edits its line through libedit.
+BUILD_PACKAGES+=(libedit-dev)
 # What the tests and the headless runs need on top.
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
   glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick
@@ -20,6 +22,8 @@ TEST_PACKAGES+=(valgrind)
 TEST_PACKAGES+=(python3-venv python3-pip python3-setuptools python3-wheel)
 # The installed package's checks (tests/package): its desktop entry and manual pages.
 TEST_PACKAGES+=(desktop-file-utils man-db)
+# The prompt's test types into plasticarium-remote at a terminal.
+TEST_PACKAGES+=(tmux)
 # The Windows build (scripts/windows) and its tests under wine.
 WINDOWS_PACKAGES=(cmake make zip xz-utils python3 googletest g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64)

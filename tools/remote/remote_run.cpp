@@ -7,6 +7,7 @@
 
 #include "tools/remote/remote_options.h"
 #include "tools/client/script.h"
+#include "tools/remote/prompt_input.h"
 #include "tools/remote/remote_session.h"
 
 namespace {
@@ -45,11 +46,14 @@ int runPrompt(RemoteSession* session, FILE* in)
 {
     std::fprintf(session->err, "connected; type help for the commands, quit to end the viewer, "
                                "end-of-file to leave it running\n");
+    PromptInput input;
+    std::vector<std::string> names = commandNames();
+    names.push_back("help");
+    promptOpen(&input, in, session->err, names);
     std::string line;
+    int status = ExitDone;
     for (int number = 1;; ++number) {
-        std::fprintf(session->err, "%s", promptText(session->model).c_str());
-        std::fflush(session->err);
-        if (!readLine(in, &line))
+        if (!promptRead(&input, promptText(session->model), &line))
             break;
         std::vector<ScriptLine> typed;
         addScriptLine(&typed, number, line);
@@ -65,13 +69,17 @@ int runPrompt(RemoteSession* session, FILE* in)
             continue;
         }
         runLine(session, typed[0]);
-        if (session->link.lost)
-            return ExitLinkFailed;
+        if (session->link.lost) {
+            status = ExitLinkFailed;
+            break;
+        }
         if (session->model.ended)
             break;
     }
-    std::fprintf(session->err, "\n");
-    return ExitDone;
+    promptClose(&input);
+    if (status == ExitDone)
+        std::fprintf(session->err, "\n");
+    return status;
 }
 
 int runScript(RemoteSession* session, const std::vector<ScriptLine>& script)

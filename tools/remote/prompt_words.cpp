@@ -1,0 +1,72 @@
+#include "tools/remote/prompt_words.h"
+
+#include <cctype>
+
+namespace {
+
+bool isBlank(char c)
+{
+    return std::isspace(static_cast<unsigned char>(c)) != 0;
+}
+
+bool absolute(const char* path)
+{
+    return path != nullptr && path[0] == '/';
+}
+
+}  // namespace
+
+WordCompletion completeCommandName(const std::string& beforeCursor,
+                                   const std::vector<std::string>& names)
+{
+    WordCompletion result;
+    size_t start = 0;
+    while (start < beforeCursor.size() && isBlank(beforeCursor[start])) {
+        ++start;
+    }
+    const std::string word = beforeCursor.substr(start);
+    for (char c : word) {
+        if (isBlank(c)) {
+            return result;
+        }
+    }
+    std::vector<std::string> fitting;
+    for (const std::string& name : names) {
+        if (name.compare(0, word.size(), word) == 0) {
+            fitting.push_back(name);
+        }
+    }
+    if (fitting.empty()) {
+        return result;
+    }
+    if (fitting.size() == 1) {
+        result.insert = fitting[0].substr(word.size()) + " ";
+        return result;
+    }
+    size_t shared = fitting[0].size();
+    for (const std::string& name : fitting) {
+        size_t same = 0;
+        while (same < shared && same < name.size() && name[same] == fitting[0][same]) {
+            ++same;
+        }
+        shared = same;
+    }
+    if (shared > word.size()) {
+        result.insert = fitting[0].substr(word.size(), shared - word.size());
+    } else {
+        result.choices = fitting;
+    }
+    return result;
+}
+
+std::string promptHistoryPath(const char* xdgStateHome, const char* home)
+{
+    const char* const file = "/plasticarium/remote_history";
+    if (absolute(xdgStateHome)) {
+        return std::string(xdgStateHome) + file;
+    }
+    if (absolute(home)) {
+        return std::string(home) + "/.local/state" + file;
+    }
+    return "";
+}

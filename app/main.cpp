@@ -1,11 +1,17 @@
-// Entry point: the toolkit, the wait for the one client, the window, the
-// graphics set-up and the endless loop of event pass and control poll.
+// Entry point: the command line, the toolkit, the wait for the one client,
+// the window, the graphics set-up and the endless loop of event pass and
+// control poll.
 // GLEW must come before any other OpenGL header.
 #include <GL/glew.h>
 
 #include <GL/freeglut.h>
 
+#include <cstdio>
+#include <string>
+
 #include "app/keyboard.h"
+#include "app/main_loop.h"
+#include "app/viewer_options.h"
 #include "control/control_server.h"
 #include "platform/process_setup.h"
 #include "platform/window_placement.h"
@@ -22,6 +28,23 @@ constexpr int WindowHeight = 360;
 
 int main(int argc, char** argv)
 {
+    // Checked before glutInit, which opens the display: --help, --version
+    // and a mistake need none.
+    ViewerOptions options;
+    std::string why;
+    if (!parseViewerOptions(argc, argv, &options, &why)) {
+        std::fprintf(stderr, "plasticarium: %s (see --help)\n", why.c_str());
+        return ExitUsage;
+    }
+    if (options.help) {
+        std::fputs(viewerHelpText(), stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("%s\n", viewerVersionText());
+        return 0;
+    }
+
     // A launcher reading the console through a pipe must see every message
     // as soon as it is printed.
     prepareProcess();
@@ -32,21 +55,19 @@ int main(int argc, char** argv)
     glutInitWindowSize(WindowWidth, WindowHeight);
 
     // Blocks until the client is connected; no window exists meanwhile.
-    startControlServer();
+    startControlServer(options.port);
 
     glutCreateWindow(WindowTitle);
     makeWindowTopmost(WindowTitle);
 
-    glutDisplayFunc(displayFrame);
+    glutDisplayFunc(options.sleepWhenIdle ? drawFrame : displayFrame);
     glutKeyboardFunc(keyPressed);
     glutReshapeFunc(reshapeWindow);
 
     initGraphics();
 
-    // Flat out: one event pass (which draws when a redisplay is pending),
-    // then at most one control message.
-    for (;;) {
-        glutMainLoopEvent();
-        pollControlLink();
+    if (options.sleepWhenIdle) {
+        runSleepingWhenIdle();
     }
+    runFlatOut();
 }

@@ -28,7 +28,7 @@ static void failWithError(const char* format)
     quitOnFailure();
 }
 
-void startControlServer()
+void startControlServer(unsigned short port)
 {
     unsigned major = 0;
     unsigned minor = 0;
@@ -46,7 +46,7 @@ void startControlServer()
     if (controlSocket == InvalidSocket) {
         failWithError("Error at socket(): %ld\n");
     }
-    if (!socketBindAny(controlSocket, DefaultPort)) {
+    if (!socketBindAny(controlSocket, port)) {
         failWithError("Bind failed: %ld.\n");
     }
     if (!socketListen(controlSocket, ListenBacklog)) {
@@ -65,15 +65,19 @@ void startControlServer()
     socketSetNonBlocking(controlSocket);
 }
 
-void pollControlLink()
+ControlPoll pollControlLink()
 {
     // One byte more than a message, so the buffer always ends in a NUL and
     // every byte the receive did not fill is 0.
     unsigned char buffer[MessageLength + 1] = {0, 0, 0, 0, 0};
-    if (socketReceive(controlSocket, buffer, MessageLength) == SocketError) {
-        return;
+    const int received = socketReceive(controlSocket, buffer, MessageLength);
+    if (received == SocketError) {
+        return ControlPollNothing;
     }
+    // A closed link's all-zero buffer is handled as ever: the interpreter
+    // ignores it.
     handleControlMessage(buffer);
+    return received == 0 ? ControlPollEnded : ControlPollMessage;
 }
 
 void handleControlMessage(const unsigned char* buffer)

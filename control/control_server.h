@@ -1,6 +1,7 @@
 #pragma once
-// The TCP control server on the protocol's DefaultPort: one client for the
-// whole run, polled once per loop pass for at most one four-byte message.
+// The TCP control server, on the protocol's DefaultPort unless the command
+// line names another: one client for the whole run, polled once per loop pass
+// for at most one four-byte message.
 #include "platform/socket_layer.h"
 #include "protocol/protocol.h"
 
@@ -9,13 +10,23 @@ constexpr int ListenBacklog = 10;
 // The listening socket until the client connects, the client socket after.
 extern SocketHandle controlSocket;
 
-// Blocks until the one client has connected; on a failure prints its message
-// and ends the program through quitOnFailure.
-void startControlServer();
+// Listens on `port`, then blocks until the one client has connected; on a
+// failure prints its message and ends the program through quitOnFailure.
+void startControlServer(unsigned short port);
+
+// What one poll found.
+enum ControlPoll {
+    // Nothing waiting, or a failed receive (the two look alike).
+    ControlPollNothing,
+    // A message, handled.
+    ControlPollMessage,
+    // The client has closed its side: this and every later poll read 0 bytes.
+    ControlPollEnded,
+};
 
 // One non-blocking receive of at most four bytes, handled by
 // handleControlMessage. Never blocks; does not return after a quit message.
-void pollControlLink();
+ControlPoll pollControlLink();
 
 // Hands one received message (a 5-byte buffer, NUL where nothing arrived)
 // by its first byte to the status query, the shutdown routine or the command

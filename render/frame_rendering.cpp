@@ -1,5 +1,5 @@
 // One frame per pass of the event loop: camera, the drawing of the current
-// mode, swap, and at once a request for the next frame.
+// mode, swap, and (drawing flat out) at once a request for the next frame.
 #include <GL/glew.h>
 
 #include "render/frame_rendering.h"
@@ -37,6 +37,12 @@ void useDeformProgram(GLuint program)
 
 void displayFrame()
 {
+    drawFrame();
+    glutPostRedisplay();
+}
+
+void drawFrame()
+{
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
 
@@ -72,7 +78,6 @@ void displayFrame()
     }
 
     glutSwapBuffers();
-    glutPostRedisplay();
 }
 
 void reshapeWindow(int width, int height)

@@ -55,14 +55,17 @@ def refuse_taken_port(why=""):
                       "end that one first" % why)
 
 
-def start_viewer(bin_dir, display):
+def start_viewer(bin_dir, display, sleep_when_idle=True):
     """The viewer on `display` (None: the user's own), its console echoed,
-    once it listens."""
+    once it listens. It sleeps when idle unless told not to (the headless
+    tour's pictures are taken from a viewer that draws flat out)."""
     # The user's own display has a graphics card for the viewer to use.
     own = harness.Display(name=os.environ.get("DISPLAY", ""), software_gl=False)
     viewer = harness.Session(
         display=display or own,
-        argv=[os.path.join(bin_dir, "plasticarium")], workdir=bin_dir, echo=ECHO)
+        argv=[os.path.join(bin_dir, "plasticarium")] + (["--sleep-when-idle"] if sleep_when_idle
+                                                         else []),
+        workdir=bin_dir, echo=ECHO)
     try:
         viewer.wait_for_text(harness.WAITING, 30)
     except AssertionError:
@@ -199,7 +202,7 @@ def tour_headless(bin_dir, script, out_dir):
     viewer = None
     try:
         say("no display: the viewer runs under Xvfb on %s" % display.name)
-        viewer = start_viewer(bin_dir, display)
+        viewer = start_viewer(bin_dir, display, sleep_when_idle=False)
         paths = []
 
         def take(name):

@@ -14,6 +14,14 @@ import time
 from .display import dying_with_caller, stop_process
 
 
+def cpu_seconds(pid):
+    """The user and system CPU time process `pid` has used so far, all its
+    threads together, from the kernel."""
+    with open("/proc/%d/stat" % pid) as stat:
+        fields = stat.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
 class Program:
     """One run of `argv` in `cwd` with `env`.
 
@@ -87,9 +95,7 @@ class Program:
 
     def cpu_seconds(self):
         """The user and system CPU time the program has used so far, from the kernel."""
-        with open("/proc/%d/stat" % self.pid) as stat:
-            fields = stat.read().rsplit(")", 1)[1].split()
-        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+        return cpu_seconds(self.pid)
 
     def wait(self, timeout=None):
         """The exit status; raises subprocess.TimeoutExpired after `timeout`."""

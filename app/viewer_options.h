@@ -1,0 +1,31 @@
+#pragma once
+// The viewer's command line: its own options, checked before the window
+// toolkit opens the display, with the toolkit's options passed over for
+// glutInit to take.
+
+#include <string>
+
+#include "protocol/protocol.h"
+
+struct ViewerOptions {
+    unsigned short port = DefaultPort;
+    // Draw only when something changed, and sleep on the window and the
+    // control link in between, instead of drawing flat out.
+    bool sleepWhenIdle = false;
+    bool help = false;
+    bool version = false;
+};
+
+// Exit status of a bad command line; the viewer's own run ends with 0, or 1
+// on a start-up failure.
+constexpr int ExitUsage = 2;
+
+// Fills *options from argv; on an unknown option, a missing value or a bad
+// port returns false with the reason ("unknown option --bogus").
+bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::string* why);
+
+// The text of --help.
+const char* viewerHelpText();
+
+// "plasticarium 1.0", the line --version prints.
+const char* viewerVersionText();

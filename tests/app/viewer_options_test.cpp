@@ -1,0 +1,117 @@
+// The viewer's command line: its own options, the toolkit's passed over for
+// glutInit (which opens the display only after the line has been checked),
+// and the refusals, each named.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/viewer_options.h"
+
+namespace {
+
+struct Parsed {
+    bool good = false;
+    ViewerOptions options;
+    std::string why;
+};
+
+Parsed parse(std::vector<std::string> words)
+{
+    words.insert(words.begin(), "plasticarium");
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    Parsed parsed;
+    parsed.good = parseViewerOptions(static_cast<int>(argv.size()), argv.data(), &parsed.options,
+                                     &parsed.why);
+    return parsed;
+}
+
+TEST(ViewerOptions, NoneGiveTheFlatOutViewerOnTheControlPort)
+{
+    const Parsed parsed = parse({});
+    ASSERT_TRUE(parsed.good) << parsed.why;
+    EXPECT_EQ(parsed.options.port, 55555);
+    EXPECT_FALSE(parsed.options.sleepWhenIdle);
+    EXPECT_FALSE(parsed.options.help);
+    EXPECT_FALSE(parsed.options.version);
+}
+
+TEST(ViewerOptions, GoodLines)
+{
+    const struct {
+        std::vector<std::string> words;
+        int port;
+        bool sleepWhenIdle;
+        bool help;
+        bool version;
+    } good[] = {
+        {{"--port", "5000"}, 5000, false, false, false},
+        {{"--port=1"}, 1, false, false, false},
+        {{"--port", "65535", "--sleep-when-idle"}, 65535, true, false, false},
+        {{"--port", "1", "--port", "2"}, 2, false, false, false},
+        // Every toolkit option passed over, the two with a value with it.
+        {{"-display", ":7", "--sleep-when-idle", "-geometry", "600x360+0+0", "-iconic", "-direct",
+          "-indirect", "-gldebug", "-sync", "--port=6000"},
+         6000,
+         true,
+         false,
+         false},
+        // A toolkit option's value is its own, whatever it looks like.
+        {{"-display", "--help"}, 55555, false, false, false},
+        {{"-geometry", "--bogus", "--version"}, 55555, false, false, true},
+        {{"-h"}, 55555, false, true, false},
+        {{"--help", "--version"}, 55555, false, true, true},
+    };
+    for (const auto& row : good) {
+        const Parsed parsed = parse(row.words);
+        ASSERT_TRUE(parsed.good) << row.words.front() << ": " << parsed.why;
+        EXPECT_EQ(parsed.options.port, row.port) << row.words.front();
+        EXPECT_EQ(parsed.options.sleepWhenIdle, row.sleepWhenIdle) << row.words.front();
+        EXPECT_EQ(parsed.options.help, row.help) << row.words.front();
+        EXPECT_EQ(parsed.options.version, row.version) << row.words.front();
+    }
+}
+
+TEST(ViewerOptions, BadLinesAreNamed)
+{
+    const struct {
+        std::vector<std::string> words;
+        const char* why;
+    } bad[] = {
+        {{"--bogus"}, "unknown option --bogus"},
+        {{"-port", "5000"}, "unknown option -port"},
+        {{"--sleep-when-idle=yes"}, "unknown option --sleep-when-idle=yes"},
+        {{"5000"}, "unknown option 5000"},
+        {{"--help", "--bogus"}, "unknown option --bogus"},
+        {{"--port"}, "--port needs a value"},
+        {{"--port="}, "--port needs a value"},
+        {{"--port", "0"}, "--port takes 1 ... 65535, not 0"},
+        {{"--port", "65536"}, "--port takes 1 ... 65535, not 65536"},
+        {{"--port", "+80"}, "--port takes 1 ... 65535, not +80"},
+        {{"--port", "8o"}, "--port takes 1 ... 65535, not 8o"},
+        {{"--port", "123456"}, "--port takes 1 ... 65535, not 123456"},
+        {{"-display"}, "-display needs a value"},
+        {{"--port", "5000", "-geometry"}, "-geometry needs a value"},
+    };
+    for (const auto& row : bad) {
+        const Parsed parsed = parse(row.words);
+        EXPECT_FALSE(parsed.good) << row.words.front();
+        EXPECT_EQ(parsed.why, row.why) << row.words.front();
+    }
+}
+
+TEST(ViewerOptions, VersionAndHelpSayWhatTheyAre)
+{
+    EXPECT_STREQ(viewerVersionText(), "plasticarium 1.0");
+    const std::string help = viewerHelpText();
+    for (const char* option : {"--port N", "--sleep-when-idle", "--version", "--help", "-display",
+                               "-geometry", "-sync"}) {
+        EXPECT_NE(help.find(option), std::string::npos) << option;
+    }
+}
+
+}  // namespace

@@ -1,39 +1,13 @@
 #include "tools/panel/panel_options.h"
 
-#include <cstring>
-#include <iterator>
-
+#include "platform/toolkit_options.h"
 #include "tools/client/viewer_link.h"
-
-namespace {
-
-// The toolkit's own options, which glutInit takes out of the command line
-// after ours are checked; the first two take a value.
-const char* const ToolkitOptions[] = {"-display", "-geometry", "-direct", "-indirect",
-                                      "-iconic",  "-gldebug",  "-sync"};
-constexpr int ToolkitOptionsWithValue = 2;
-
-// How many words of argv from `at` on are a toolkit option: 0 when the
-// word is not one, -1 when its value is missing.
-int toolkitWords(int argc, char** argv, int at)
-{
-    for (int index = 0; index < static_cast<int>(std::size(ToolkitOptions)); ++index) {
-        if (std::strcmp(argv[at], ToolkitOptions[index]) != 0)
-            continue;
-        if (index >= ToolkitOptionsWithValue)
-            return 1;
-        return at + 1 < argc ? 2 : -1;
-    }
-    return 0;
-}
-
-}  // namespace
 
 bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string* why)
 {
     for (int at = 1; at < argc; ++at) {
         std::string word = argv[at];
-        int toolkit = toolkitWords(argc, argv, at);
+        int toolkit = toolkitOptionWords(argc, argv, at);
         if (toolkit < 0) {
             *why = word + " needs a value";
             return false;

@@ -29,7 +29,6 @@ import math
 import os
 import pwd
 import random
-import shutil
 import socket
 import struct
 import subprocess
@@ -38,7 +37,6 @@ import unittest
 
 import harness
 
-CONNECTED = "Client Connected!\n"
 SHADERS = harness.SHADER_NAMES
 
 FLOOD_MESSAGES = int(os.environ.get("PLASTICARIUM_FLOOD_MESSAGES", "100000"))
@@ -79,11 +77,6 @@ def cpu_ticks(pid):
 def press_escape(display):
     display.run(["xdotool", "mousemove", "300", "180"], check=True)
     display.run(["xdotool", "key", "Escape"], check=True)
-
-
-def after_connect(session):
-    text = session.text()
-    return text.split(CONNECTED, 1)[1] if CONNECTED in text else None
 
 
 # The flood -----------------------------------------------------------------
@@ -368,26 +361,12 @@ def unprivileged_prefix():
 
 class ShaderFileTest(unittest.TestCase):
     def setUp(self):
-        self.workdir = harness.scratch_dir()
-        harness.copy_shaders(self.workdir)
-
-    def tearDown(self):
-        for name in SHADERS:
-            path = self.path(name)
-            if os.path.isfile(path):
-                os.chmod(path, 0o644)
-        shutil.rmtree(self.workdir, ignore_errors=True)
-
-    def path(self, name):
-        return os.path.join(self.workdir, name)
-
-    def read(self, name):
-        with open(self.path(name), newline="") as source:
-            return source.read()
-
-    def write(self, name, text):
-        with open(self.path(name), "w", newline="") as source:
-            source.write(text)
+        self.shaders = harness.ShaderFolder()
+        self.addCleanup(self.shaders.remove)
+        self.workdir = self.shaders.path
+        self.path = self.shaders.file
+        self.read = self.shaders.read
+        self.write = self.shaders.write
 
     def run_failing(self, argv=None):
         """Runs the viewer to its exit; returns what it printed after the
@@ -396,14 +375,14 @@ class ShaderFileTest(unittest.TestCase):
             s.connect(wait_window=False)
             self.assertEqual(s.wait_exit(), 1, s.text())
             self.assertTrue(harness.end_of_stream(s.client, skip_unread=True))
-            after = after_connect(s)
+            after = s.text_after_connect()
             self.assertIsNotNone(after, s.text())
             return after
 
     def test_unreadable_file_is_named(self):
         for name in ("barrbend.vert", "fragment.frag"):
             with self.subTest(name):
-                harness.copy_shaders(self.workdir)
+                self.shaders.reset()
                 os.chmod(self.path(name), 0)
                 prefix = []
                 if can_read(self.path(name)):
@@ -423,7 +402,7 @@ class ShaderFileTest(unittest.TestCase):
     def test_folder_in_place_of_a_file_is_named(self):
         for name in ("ffd.vert", "fragment.frag"):
             with self.subTest(name):
-                harness.copy_shaders(self.workdir)
+                self.shaders.reset()
                 os.remove(self.path(name))
                 os.mkdir(self.path(name))
                 try:
@@ -446,12 +425,12 @@ class ShaderFileTest(unittest.TestCase):
             self.assertGreater(s.screenshot().lit(), 500, "the model is not drawn")
             s.send(b"Q000")
             self.assertEqual(s.wait_exit(), 0)
-            self.assertNotIn("error", after_connect(s).lower())
+            self.assertNotIn("error", s.text_after_connect().lower())
 
     def test_compile_error_in_each_file(self):
         for name in SHADERS:
             with self.subTest(name):
-                harness.copy_shaders(self.workdir)
+                self.shaders.reset()
                 # An undeclared name in a line of its own at the end.
                 self.write(name, self.read(name) + "\nfloat broken = undeclaredName;\n")
                 after = self.run_failing()
@@ -484,7 +463,7 @@ class ShaderFileTest(unittest.TestCase):
         ]
         for label, writers in cases:
             with self.subTest(label):
-                harness.copy_shaders(self.workdir)
+                self.shaders.reset()
                 self.add_varying("fragment.frag")
                 for name in writers:
                     self.add_varying(name)

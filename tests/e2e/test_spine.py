@@ -68,11 +68,6 @@ class RootWatch:
         return sum(line.count("CreateNotify") for line in self.lines)
 
 
-def output_after_connect(session):
-    text = session.text()
-    return text.split(CONNECTED, 1)[1] if CONNECTED in text else None
-
-
 # Start-up order and the window ---------------------------------------------
 
 class StartupOrderTest(unittest.TestCase):
@@ -397,23 +392,20 @@ class PortTakenTest(unittest.TestCase):
 
 class ShaderFailureTest(unittest.TestCase):
     def setUp(self):
-        self.workdir = harness.scratch_dir()
-        harness.copy_shaders(self.workdir)
-
-    def tearDown(self):
-        shutil.rmtree(self.workdir, ignore_errors=True)
+        self.shaders = harness.ShaderFolder()
+        self.addCleanup(self.shaders.remove)
 
     def path(self, name):
-        return os.path.join(self.workdir, name)
+        return self.shaders.file(name)
 
     def run_failing(self, env=None):
         """Runs the viewer in the scratch folder to its exit; returns what it
         printed after the client connected."""
-        with harness.Session(workdir=self.workdir, env=env) as s:
+        with harness.Session(workdir=self.shaders.path, env=env) as s:
             s.connect(wait_window=False)
             self.assertEqual(s.wait_exit(), 1)
             self.assertTrue(harness.end_of_stream(s.client))
-            after = output_after_connect(s)
+            after = s.text_after_connect()
             self.assertIsNotNone(after, s.text())
             return after
 
@@ -445,7 +437,7 @@ class ShaderFailureTest(unittest.TestCase):
         ]
         for label, missing, empty, named in cases:
             with self.subTest(label):
-                harness.copy_shaders(self.workdir)
+                self.shaders.reset()
                 for name in missing:
                     os.remove(self.path(name))
                 for name in empty:

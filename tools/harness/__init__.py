@@ -44,8 +44,11 @@ Parts (each a module of its own):
   ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
   ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
   ``wait_exit()``, ``frame_on_screen()`` (returns once the screen shows
-  the state after the messages handled so far); it fails on a sanitizer
-  report at ``close()``. Its
+  the state after the messages handled so far), ``text_after_connect()``
+  (the console after "Client Connected!"); it fails on a sanitizer
+  report at ``close()``. ``ShaderFolder()`` is a scratch copy of the five
+  shader files for tests that break one (``file``, ``read``, ``write``,
+  ``reset``, ``remove``). Its
   ``argv`` is the program to run, default [PLASTICARIUM_VIEWER]; the
   shaders come from PLASTICARIUM_SHADERS or the viewer's folder.
 - panel: ``Panel(display, args)`` starts plasticarium-panel (PLASTICARIUM_PANEL)
@@ -95,8 +98,9 @@ from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_p
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program, cpu_seconds
-from .session import (SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session,
-                      copy_shaders, sanitizer_report, scratch_dir, shader_dir, viewer_env)
+from .session import (CONNECTED, SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH,
+                      Session, ShaderFolder, copy_shaders, sanitizer_report, scratch_dir,
+                      shader_dir, viewer_env)
 from .waiting import steady, wait_until
 
 SCREEN = XVFB_SCREEN

@@ -17,6 +17,7 @@ WINDOW_WIDTH = 600
 WINDOW_HEIGHT = 360
 TITLE = "Plasticarium"
 WAITING = "Waiting for a client to connect..."
+CONNECTED = "Client Connected!"
 
 VIEWER = os.environ.get("PLASTICARIUM_VIEWER", "")
 SHADER_NAMES = ("ffd.vert", "barrtaper.vert", "barrtwist.vert", "barrbend.vert",
@@ -39,6 +40,41 @@ def copy_shaders(target):
 def scratch_dir():
     """A temporary folder, removed by the caller with shutil.rmtree."""
     return tempfile.mkdtemp(prefix="plasticarium-")
+
+
+class ShaderFolder:
+    """A scratch folder holding a copy of the five shader files, for tests
+    that break one: run the viewer there with Session(workdir=folder.path).
+    `reset()` puts all five back as they came; `remove()` deletes the folder,
+    whatever a test left in it (a file of mode 000, a folder for a file)."""
+
+    def __init__(self):
+        self.path = scratch_dir()
+        self.reset()
+
+    def file(self, name):
+        return os.path.join(self.path, name)
+
+    def read(self, name):
+        """The file's text with its line ends as they are."""
+        with open(self.file(name), newline="") as source:
+            return source.read()
+
+    def write(self, name, text):
+        with open(self.file(name), "w", newline="") as source:
+            source.write(text)
+
+    def reset(self):
+        for name in SHADER_NAMES:
+            path = self.file(name)
+            if os.path.isdir(path):
+                shutil.rmtree(path)
+            elif os.path.isfile(path):
+                os.chmod(path, 0o644)
+        copy_shaders(self.path)
+
+    def remove(self):
+        shutil.rmtree(self.path, ignore_errors=True)
 
 
 def viewer_env(display, extra=None):
@@ -94,6 +130,13 @@ class Session:
     def text(self):
         """Everything the viewer has printed so far."""
         return self.program.text()
+
+    def text_after_connect(self):
+        """What the viewer printed after it took its client, with Windows
+        line ends (CR LF) read as LF; None while no client was taken."""
+        text = self.text().replace("\r\n", "\n")
+        marker = CONNECTED + "\n"
+        return text.split(marker, 1)[1] if marker in text else None
 
     def wait_for_text(self, needle, timeout=20):
         """Waits until the console shows `needle`; fails on timeout."""

@@ -1,5 +1,7 @@
 #include "control/status_queries.h"
 
+#include <cstdlib>
+
 #include "control/message_format.h"
 #include "scene/scene_state.h"
 
@@ -20,7 +22,13 @@ static void answerParameterQuery()
 static void answerNetQuery(const unsigned char* bytes, Point3* current, Point3* rest,
                            int pointCount)
 {
-    protocolQuerySelection(bytes + 1, &scene.selPoint, &scene.selCoord);
+    // Decoded into a buffer of its own, as every message is (the allocation
+    // census counts it); protocolQuerySelection is the same rule for clients.
+    int* digits = decodeDigits(3, bytes + 1);
+    scene.selPoint = 10 * digits[0] + digits[1];
+    scene.selCoord = digits[2];
+    std::free(digits);
+
     const float* now = netCoordinate(current, pointCount, scene.selPoint, scene.selCoord);
     const float* atRest = netCoordinate(rest, pointCount, scene.selPoint, scene.selCoord);
     if (now == nullptr || atRest == nullptr) {

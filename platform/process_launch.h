@@ -4,8 +4,7 @@
 
 #include <string>
 
-// The folder of the running executable, "" when it cannot be told.
-std::string executableFolder();
+#include "platform/executable_folder.h"
 
 // Starts `program` (a path) with `folder` as its working directory, in a
 // session of its own so that it outlives us, its output going to ours.

@@ -1,11 +1,14 @@
 // The four deformation programs, built once from the five source files in
-// the working directory.
+// the working directory, or else from the executable's own folder.
 #include "render/shader_programs.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "app/shutdown.h"
+#include "platform/executable_folder.h"
 
 ShaderPrograms shaderPrograms;
 
@@ -22,6 +25,30 @@ void compileOrQuit(GLuint shader)
     if (status == 0) {
         printShaderLog(shader);
         quitOnFailure();
+    }
+}
+
+// Reads the five files from `folder` ("": the working directory) into
+// texts; returns the index of the first that could not be read, or -1.
+int readShaderTexts(const std::string& folder, const char* const files[ShaderCount],
+                    char* texts[ShaderCount])
+{
+    int missing = -1;
+    for (int i = 0; i < ShaderCount; ++i) {
+        const std::string path = folder.empty() ? files[i] : folder + "/" + files[i];
+        texts[i] = readTextFile(path.c_str());
+        if (texts[i] == nullptr && missing < 0) {
+            missing = i;
+        }
+    }
+    return missing;
+}
+
+void freeTexts(char* texts[ShaderCount])
+{
+    for (int i = 0; i < ShaderCount; ++i) {
+        std::free(texts[i]);
+        texts[i] = nullptr;
     }
 }
 
@@ -115,27 +142,32 @@ void buildShaderPrograms()
                                             BendShaderFile, FragmentShaderFile};
 
     char* texts[ShaderCount];
-    for (int i = 0; i < ShaderCount; ++i) {
-        texts[i] = readTextFile(files[i]);
-    }
-    // All five are read first, in their fixed order; a missing or empty file
-    // is named (the first such) before any source reaches OpenGL.
-    for (int i = 0; i < ShaderCount; ++i) {
-        if (texts[i] == nullptr) {
-            std::printf("Cannot read shader file \"%s\".\n", files[i]);
-            for (char* text : texts) {
-                std::free(text);
-            }
-            quitOnFailure();
+    int missing = readShaderTexts("", files, texts);
+    if (missing == 0 && std::none_of(texts, texts + ShaderCount, [](char* t) { return t; })) {
+        // None in the working directory: the set shipped beside the program,
+        // wherever it was started from. Part of a set there is a broken one
+        // and is named, never filled up from elsewhere.
+        const std::string folder = executableFolder();
+        char* shipped[ShaderCount];
+        if (!folder.empty() && readShaderTexts(folder, files, shipped) < 0) {
+            std::copy(shipped, shipped + ShaderCount, texts);
+            missing = -1;
+        } else if (!folder.empty()) {
+            freeTexts(shipped);
         }
+    }
+    // The first file missing from the working directory is named before any
+    // source reaches OpenGL.
+    if (missing >= 0) {
+        std::printf("Cannot read shader file \"%s\".\n", files[missing]);
+        freeTexts(texts);
+        quitOnFailure();
     }
     for (int i = 0; i < ShaderCount; ++i) {
         const GLchar* source = texts[i];
         glShaderSource(shaders[i], 1, &source, nullptr);
     }
-    for (char* text : texts) {
-        std::free(text);
-    }
+    freeTexts(texts);
 
     for (GLuint shader : shaders) {
         compileOrQuit(shader);

@@ -1,6 +1,7 @@
 #pragma once
 // The four deformation programs (one vertex shader each, one shared fragment
-// shader), built once from five files in the working directory.
+// shader), built once from five files in the working directory, or, when
+// none of them is there, from the five beside the executable.
 #include <GL/glew.h>
 
 constexpr const char* FfdShaderFile = "ffd.vert";

@@ -1,10 +1,12 @@
 """The viewer's command line, end to end: --help and --version with no
 display, a refused option named with status 2 before anything opens,
---port with a real client on that port (two viewers side by side), and the
-toolkit's own options still reaching the toolkit.
+--port with a real client on that port (two viewers side by side), the
+shaders found beside the executable when the working directory has none,
+and the toolkit's own options still reaching the toolkit.
 """
 
 import os
+import shutil
 import subprocess
 import unittest
 
@@ -68,6 +70,34 @@ class PortTest(unittest.TestCase):
                 self.assertEqual(s.wait_exit(), 1)
                 self.assertIn("Bind failed: 98.", s.text())
                 self.assertNotIn(harness.WAITING, s.text())
+
+
+class ShaderFolderTest(unittest.TestCase):
+    def test_started_from_another_folder_it_reads_the_shaders_beside_it(self):
+        # The viewer and its shaders in one folder, started from an empty
+        # one: what a user gets who runs it by its full path from anywhere.
+        install = harness.scratch_dir()
+        elsewhere = harness.scratch_dir()
+        try:
+            viewer = os.path.join(install, "plasticarium")
+            shutil.copy(VIEWER, viewer)
+            harness.copy_shaders(install)
+            with harness.Session(argv=[viewer], workdir=elsewhere) as s:
+                s.connect()
+                s.send(b"0300S052")
+                self.assertEqual(s.reply(), b"499")
+                s.send(b"Q000")
+                self.assertEqual(s.wait_exit(), 0)
+            # With none beside it either, the first is named as ever.
+            for name in harness.SHADER_NAMES:
+                os.remove(os.path.join(install, name))
+            with harness.Session(argv=[viewer], workdir=elsewhere) as s:
+                s.connect(wait_window=False)
+                self.assertEqual(s.wait_exit(), 1)
+                self.assertIn('Cannot read shader file "ffd.vert".', s.text())
+        finally:
+            shutil.rmtree(install, ignore_errors=True)
+            shutil.rmtree(elsewhere, ignore_errors=True)
 
 
 class ToolkitOptionsTest(unittest.TestCase):

@@ -218,6 +218,23 @@ class WindowsViewerTest(unittest.TestCase):
             shutil.rmtree(workdir, ignore_errors=True)
 
 
+    def test_started_from_another_folder_it_reads_the_shaders_beside_it(self):
+        # The unpacked zip's folder holds the shaders; the working directory
+        # holds none, as when started by a shortcut or from a console
+        # elsewhere.
+        elsewhere = harness.scratch_dir()
+        try:
+            with harness.Display() as d, wine_on(d), \
+                    windows_viewer(d, workdir=elsewhere) as s:
+                s.connect()
+                s.send(b"0300S052")
+                self.assertEqual(s.reply(), b"499")
+                s.send(b"Q000")
+                self.assertEqual(s.wait_exit(60), 0)
+        finally:
+            shutil.rmtree(elsewhere, ignore_errors=True)
+
+
 class AcrossSystemsTest(unittest.TestCase):
     """The protocol is the same bytes: either client drives either viewer."""
 

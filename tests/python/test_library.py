@@ -9,6 +9,7 @@ import socket
 import unittest
 
 import plasticarium
+import plasticarium.state
 from plasticarium import codes
 from fake_viewer import CLOSE, SILENT, FakeViewer
 
@@ -124,13 +125,47 @@ class Mirror(LinkTest):
         self.assertEqual((viewer.state.point, viewer.state.coord), (37, 1))
         self.assertEqual(viewer.state.mode_name, "ffd")
 
+    def test_the_values_follow_what_set_value_moves(self):
+        fake, viewer = self.link([b"499", b"499", b"499", b"499"])
+        rest = codes.REST_CODE
+        viewer.value(700)                         # taper amount
+        viewer.query()
+        viewer.value(300)                         # taper centre
+        self.assertEqual((viewer.state.amount, viewer.state.centre), (700, 300))
+        viewer.mode("surface")                    # keeps the parameters
+        self.assertEqual((viewer.state.amount, viewer.state.centre), (700, 300))
+        viewer.select(5, "y")
+        viewer.value(600)
+        viewer.select(15, 2)
+        viewer.value(10)
+        self.assertEqual(viewer.state.net_code(5, "y"), 600)
+        self.assertEqual(viewer.state.net_code(15, "z"), 10)
+        self.assertEqual(viewer.state.surface.count(rest), 46)
+        viewer.mode("twist")                      # clears the parameters
+        viewer.value(250)
+        self.assertEqual((viewer.state.amount, viewer.state.centre), (250, rest))
+        viewer.mode("ffd")
+        viewer.select(63, "x")
+        viewer.value(0)
+        self.assertEqual(viewer.state.net_code(63, 0), 0)
+        self.assertEqual(viewer.state.surface.count(rest), 46)   # the patch stays
+        with self.assertRaises(ValueError):
+            viewer.state.net_code(64, "x")
+        # A selection outside the net makes set-value change nothing.
+        state = plasticarium.state.follow(viewer.state, b"S990")
+        self.assertEqual(plasticarium.state.follow(state, b"6123"), state)
+        # Bytes that are not digits carry their decoded value.
+        state = plasticarium.state.follow(plasticarium.State(), b"6 /0")
+        self.assertEqual(state.amount, -10)
+
     def test_after_raw_it_knows_less_and_a_mode_brings_most_back(self):
         fake, viewer = self.link()
         self.assertEqual(viewer.raw(b"1000"), b"")
         self.assertFalse(viewer.state.known)
         self.assertEqual(set(viewer.state.unknown),
                          {"mode", "solid", "cube", "controls", "elevation", "azimuth",
-                          "editing", "point", "coord"})
+                          "editing", "amount", "centre", "point", "coord", "surface",
+                          "lattice"})
         for toggle in ("solid", "cube", "controls"):
             with self.subTest(toggle=toggle), self.assertRaises(plasticarium.StateUnknown):
                 getattr(viewer, toggle)(True)
@@ -138,7 +173,8 @@ class Mirror(LinkTest):
         state = viewer.state
         self.assertEqual((state.mode, state.controls, state.point, state.coord),
                          (codes.SURFACE, True, 0, 0))
-        self.assertEqual(set(state.unknown), {"solid", "cube"})
+        # The surface mode resets the patch's net alone.
+        self.assertEqual(set(state.unknown), {"solid", "cube", "amount", "centre", "lattice"})
         viewer.controls(False)
         with self.assertRaises(plasticarium.StateUnknown):
             viewer.solid(False)
@@ -313,11 +349,14 @@ class Codes(unittest.TestCase):
 
 class Manual(unittest.TestCase):
     def test_every_public_name_has_its_own_docstring(self):
+        import importlib
         import inspect
-        import plasticarium.state
-        import plasticarium.viewer
+        import pkgutil
+        modules = [plasticarium] + [importlib.import_module("plasticarium." + info.name)
+                                    for info in pkgutil.iter_modules(plasticarium.__path__)]
+        self.assertGreaterEqual(len(modules), 6)
         missing = []
-        for module in (plasticarium, codes, plasticarium.state, plasticarium.viewer):
+        for module in modules:
             if not module.__doc__:
                 missing.append(module.__name__)
             for name, thing in vars(module).items():

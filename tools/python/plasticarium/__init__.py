@@ -21,6 +21,8 @@ What is here:
   ``select``, ``raw``, ``quit``, ``close``) and ``state``, what the library
   knows of the viewer's state.
 - ``State``: that state; None marks what is not known.
+- ``watch(host, port, timeout) -> Watch``: follows a hub's session, every
+  client's messages and replies, from the hub's watch port (55557).
 - ``codes``: the protocol's numbers and every parameter in real units and
   back, e.g. ``codes.taper_amount(0.5) -> 500``.
 - Errors: ``ValueError`` before anything is sent (a code or point out of
@@ -35,8 +37,11 @@ installed) has a first session, a sweep and a lecture demo.
 """
 
 from . import codes
+from .errors import ConnectionLost, NoReply, StateUnknown
 from .state import State
-from .viewer import ConnectionLost, NoReply, StateUnknown, Viewer, connect
+from .viewer import Viewer, connect
+from .session import Event, Watch, watch
 
 __version__ = "1.0"
-__all__ = ["codes", "connect", "ConnectionLost", "NoReply", "State", "StateUnknown", "Viewer"]
+__all__ = ["codes", "connect", "ConnectionLost", "Event", "NoReply", "State", "StateUnknown",
+           "Viewer", "Watch", "watch"]

@@ -1,8 +1,15 @@
 """The link to a viewer (or to the session hub in front of it): one method
 per message, checked against what the library knows before anything is sent.
 
+Through the hub, connect() also opens the hub's watch port and follows
+every client's messages from it, so the state is the session's, whoever
+set it.
+
 Known limitations:
 - A Viewer is for one thread at a time.
+- Through the hub, another client's message may reach the viewer between
+  the library's check and its own message: a query the library took for
+  due may then go unanswered (NoReply), a toggle may have been flipped.
 - After raw bytes the library cannot tell whether a query will be answered:
   it waits ``reply_timeout`` for the reply and raises NoReply when none
   came; a reply that comes later still is dropped before the next message.
@@ -10,31 +17,16 @@ Known limitations:
 
 import dataclasses
 import socket
+import threading
 import time
 from typing import Optional, Union
 
 from . import codes
+from .errors import ConnectionLost, NoReply, StateUnknown
 from .state import START, UNKNOWN, State, follow, reply_due
+from .session import Watch, open_watch
 
 __all__ = ["ConnectionLost", "NoReply", "StateUnknown", "Viewer", "connect"]
-
-
-class NoReply(TimeoutError):
-    """A reply that was due did not come within the Viewer's reply_timeout.
-
-    The viewer is busy or stuck; the link stays usable, and the late reply,
-    should it come, is not taken for the answer to a later query.
-    """
-
-
-class ConnectionLost(ConnectionError):
-    """The viewer or the hub has closed the link (after a quit, or when it
-    ended); nothing more can be sent on it."""
-
-
-class StateUnknown(ValueError):
-    """An absolute command needs a part of the state that the library no
-    longer knows (raw bytes went out). Nothing was sent."""
 
 
 def _switch(on, name: str) -> bool:
@@ -57,22 +49,58 @@ class Viewer:
     Every method checks its arguments and the state first and raises
     ValueError without sending anything when the viewer would not take the
     message or would never answer it. Each message goes out in one write.
+
+    `session`: the hub's watch, read up to its ``ready``, on which the hub
+    has told this link's number; the state is then followed from it.
     """
 
-    def __init__(self, sock: socket.socket, reply_timeout: float = 2.0) -> None:
+    def __init__(self, sock: socket.socket, reply_timeout: float = 2.0,
+                 session: Optional[Watch] = None) -> None:
         self.reply_timeout = reply_timeout
         """Seconds to wait for a reply that is due before raising NoReply."""
         self._sock: Optional[socket.socket] = sock
-        self._state = START
         self._lost = False
         self._owed = 0  # due replies given up on, still to come and be dropped
+        # Without a watch: the state as this link's own messages set it.
+        # With one: the state after all the hub has forwarded (the watch's),
+        # and this link's bytes that the watch has not shown forwarded yet.
+        self._state = START
+        self._session = session  # closed with the link
+        self._watch = session    # None once it no longer tells
+        self._unechoed = b""
+        self._lock = threading.Lock()
+        if session is not None:
+            self._me = session.client_of(self)
+            if self._me is None:
+                raise ValueError("the hub's watch has not told this link's number")
+            self._state = session.state
+            self._follower = threading.Thread(target=self._follow_session, daemon=True)
+            self._follower.start()
 
     # The state -----------------------------------------------------------
     @property
     def state(self) -> State:
         """What the library knows of the viewer's state (``State``); its
-        ``known`` says whether it knows all of it."""
-        return self._state
+        ``known`` says whether it knows all of it. Through the hub it is the
+        session's: the others' messages count too."""
+        with self._lock:
+            state = self._state
+            if self._watch is not None:
+                whole = len(self._unechoed) - len(self._unechoed) % codes.MESSAGE_LENGTH
+                for at in range(0, whole, codes.MESSAGE_LENGTH):
+                    state = follow(state, self._unechoed[at:at + codes.MESSAGE_LENGTH])
+            return state
+
+    @property
+    def local_address(self) -> str:
+        """This end of the link as "HOST:PORT" (as the hub's watch names it)."""
+        host, port = self._link().getsockname()[:2]
+        return "%s:%d" % (host, port)
+
+    @property
+    def follows_session(self) -> bool:
+        """True while the state is followed from the hub's watch."""
+        return self._watch is not None
 
     # Messages ------------------------------------------------------------
     def mode(self, name_or_digit: Union[str, int]) -> None:
@@ -121,7 +149,7 @@ class Viewer:
         mode change reports the centre). In surface and ffd it reports the
         selected coordinate and keeps the selection. The twist mode never
         answers: ValueError."""
-        state = self._state
+        state = self.state
         if state.mode == codes.TWIST:
             raise ValueError("the twist mode never answers a query")
         if state.mode in (codes.SURFACE, codes.FFD) and state.point is not None \
@@ -138,11 +166,11 @@ class Viewer:
         coord_number = codes.coord_number(coord)
         if isinstance(point, bool) or not isinstance(point, int):
             raise ValueError("a point is an int, not %r" % (point,))
-        mode = self._state.mode
+        mode = self.state.mode
         points = codes.LATTICE_POINTS if mode is None else codes.net_points(mode)
         if points == 0:
             raise ValueError("select works in the surface and ffd modes only (now in %s)"
-                             % (self._state.mode_name or "mode %d" % mode))
+                             % (self.state.mode_name or "mode %d" % mode))
         if not 0 <= point < points:
             where = {codes.SURFACE: "the surface net (0 ... 15)",
                      codes.FFD: "the lattice (0 ... 63)"}.get(mode, "every net (0 ... 63)")
@@ -155,12 +183,13 @@ class Viewer:
         viewer sent back: for each "S" among them up to one reply, waited
         for within reply_timeout (nothing is waited for when there is no
         "S"). Afterwards the library no longer knows the state: see
-        ``state``; a mode() makes most of it certain again."""
+        ``state``; a mode() makes most of it certain again. (Through the
+        hub the state stays known: its watch shows what the bytes did.)"""
         if not isinstance(data, (bytes, bytearray)) or not data:
             raise ValueError("raw takes some bytes, not %r" % (data,))
         self._prepare()
         self._write(bytes(data))
-        self._state = dataclasses.replace(UNKNOWN, ended=self._state.ended)
+        self._sent(bytes(data), raw=True)
         wanted = bytes(data).count(codes.QUERY) * codes.REPLY_LENGTH
         return self._read(wanted, exact=False) if wanted else b""
 
@@ -170,7 +199,7 @@ class Viewer:
         reply_timeout."""
         self._prepare()
         self._write(codes.QUIT_MESSAGE)
-        self._state = dataclasses.replace(self._state, ended=True)
+        self._sent(codes.QUIT_MESSAGE)
         deadline = time.monotonic() + self.reply_timeout
         sock = self._link()
         try:
@@ -195,6 +224,8 @@ class Viewer:
         if self._sock is not None:
             self._sock.close()
             self._sock = None
+        if self._session is not None:
+            self._session.close()
 
     def __enter__(self) -> "Viewer":
         return self
@@ -204,7 +235,7 @@ class Viewer:
 
     # The link ------------------------------------------------------------
     def _absolute(self, field: str, on: bool, kind: bytes) -> None:
-        now = getattr(self._state, field)
+        now = getattr(self.state, field)
         if now is None:
             raise StateUnknown("%s: the library does not know the %s state since raw bytes "
                                "went out (no message resets it)" % (field, field))
@@ -214,16 +245,16 @@ class Viewer:
     def _send(self, message: bytes) -> None:
         self._prepare()
         self._write(message)
-        self._state = follow(self._state, message)
+        self._sent(message)
 
     def _ask(self, message: bytes) -> int:
         """Sends a query and returns its reply."""
-        due = reply_due(self._state, message)
+        due = reply_due(self.state, message)
         if due is False:
             raise ValueError("the viewer would not answer %r here" % (message,))
         self._prepare()
         self._write(message)
-        self._state = follow(self._state, message)
+        self._sent(message)
         while self._owed:
             self._read(codes.REPLY_LENGTH, exact=True)
             self._owed -= 1
@@ -234,6 +265,41 @@ class Viewer:
                 self._owed += 1
             raise
         return codes.decode_reply(data)
+
+    def _sent(self, data: bytes, raw: bool = False) -> None:
+        """Follows bytes that went out."""
+        with self._lock:
+            if self._watch is not None:
+                self._unechoed += data
+            elif raw:
+                self._state = dataclasses.replace(UNKNOWN, ended=self._state.ended)
+            else:
+                self._state = follow(self._state, data)
+
+    def _follow_session(self) -> None:
+        """The follower thread: takes each event of the hub's watch into the
+        state. When the watch breaks off before the viewer ended, the others'
+        messages can no longer be seen: the state becomes unknown, as after
+        raw bytes, and this link's own messages are followed from there."""
+        session = self._watch
+        while True:
+            try:
+                event = session.next()
+            except ConnectionLost:
+                break
+            with self._lock:
+                self._state = session.state
+                if event.kind == "send" and event.client == self._me:
+                    self._unechoed = self._unechoed[codes.MESSAGE_LENGTH:]
+                if event.kind == "end":
+                    self._unechoed = b""
+                    self._watch = None
+                    return
+        with self._lock:
+            if self._watch is not None:
+                self._state = dataclasses.replace(UNKNOWN, ended=session.state.ended)
+                self._unechoed = b""
+                self._watch = None
 
     def _link(self) -> socket.socket:
         if self._lost:
@@ -302,10 +368,17 @@ class Viewer:
 
 
 def connect(host: str = "127.0.0.1", port: int = codes.PORT, timeout: float = 10.0,
-            reply_timeout: float = 2.0) -> Viewer:
-    """Connects to the viewer at host:port (the hub: port 55556), trying
-    again until `timeout` seconds have passed, since the viewer may still be
-    starting. Raises ConnectionError when no connection came in time."""
+            reply_timeout: float = 2.0, watch_port: Optional[int] = None) -> Viewer:
+    """Connects to the viewer at host:port, or to the session hub
+    (plasticarium-hub) in front of it at port 55556, trying again until
+    `timeout` seconds have passed, since either may still be starting.
+    Raises ConnectionError when no connection came in time.
+
+    On any port but the viewer's own (55555), it also looks for a hub's
+    watch port, `watch_port` (default: port + 1, as the hub has it; 0: do
+    not look). When a hub answers there, the state starts as the session's
+    and follows every client's messages; otherwise it starts as a fresh
+    viewer's."""
     deadline = time.monotonic() + timeout
     while True:
         left = deadline - time.monotonic()
@@ -321,4 +394,36 @@ def connect(host: str = "127.0.0.1", port: int = codes.PORT, timeout: float = 10
     # Each message is one write; Nagle must not hold a query back behind
     # the message before it.
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
-    return Viewer(sock, reply_timeout)
+    if watch_port is None:
+        watch_port = 0 if port == codes.PORT else port + 1
+    session = None
+    if watch_port:
+        try:
+            session = _session_of(sock, host, watch_port, deadline)
+        except BaseException:
+            sock.close()
+            raise
+    return Viewer(sock, reply_timeout, session)
+
+
+def _session_of(sock: socket.socket, host: str, port: int, deadline: float) -> Optional[Watch]:
+    """The hub's watch at host:port, read until it has told the number of
+    the client link `sock`; None when nothing there is a hub's watch."""
+    try:
+        # A hub that took the client link listens for watchers already:
+        # one try, and a short wait for the greeting.
+        session = open_watch(host, port, min(max(deadline - time.monotonic(), 0.5), 2.0),
+                             retry=False)
+    except ConnectionError:
+        return None
+    local = "%s:%d" % sock.getsockname()[:2]
+    try:
+        while local not in session.clients.values():
+            left = deadline - time.monotonic()
+            if left <= 0 or session.next(left) is None:
+                raise ConnectionError("the hub at %s:%d did not tell of this client within "
+                                      "the connect timeout" % (host, port))
+    except BaseException:
+        session.close()
+        raise
+    return session

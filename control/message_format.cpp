@@ -1,6 +1,7 @@
 #include "control/message_format.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "control/control_server.h"
 #include "platform/socket_layer.h"
@@ -24,13 +25,7 @@ int messageValue(const CommandMessage& message)
 char* encodeReply(int value)
 {
     char* reply = static_cast<char*>(std::malloc(ReplyLength + 1));
-    int remaining = value;
-    const int divisors[ReplyLength] = {100, 10, 1};
-    for (int i = 0; i < ReplyLength; ++i) {
-        const int digit = remaining / divisors[i];
-        reply[i] = static_cast<char>('0' + digit);
-        remaining -= digit * divisors[i];
-    }
+    std::memcpy(reply, protocolReplyText(value).data(), ReplyLength);
     reply[ReplyLength] = '\0';
     return reply;
 }

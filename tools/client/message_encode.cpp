@@ -1,26 +1,18 @@
 #include "tools/client/message_encode.h"
 
+#include "protocol/protocol.h"
+
 namespace {
 
-std::string withCode(char kind, int code)
-{
-    std::string message(4, '0');
-    message[0] = kind;
-    message[1] = static_cast<char>('0' + code / 100 % 10);
-    message[2] = static_cast<char>('0' + code / 10 % 10);
-    message[3] = static_cast<char>('0' + code % 10);
-    return message;
-}
-
-char kindOfCoded(ScriptCommandKind kind)
+int kindOfCoded(ScriptCommandKind kind)
 {
     switch (kind) {
     case CommandElevation:
-        return '3';
+        return SetElevationKind;
     case CommandAzimuth:
-        return '4';
+        return SetAzimuthKind;
     default:
-        return '6';
+        return SetValueKind;
     }
 }
 
@@ -30,25 +22,25 @@ std::string encodeMessage(const ScriptCommand& command)
 {
     switch (command.kind) {
     case CommandMode:
-        return std::string{'0', static_cast<char>('0' + command.number), '0', '0'};
+        return protocolModeMessage(command.number);
     case CommandSolid:
-        return "1000";
+        return protocolCodedMessage(ToggleSolidKind, 0);
     case CommandObject:
-        return "2000";
+        return protocolCodedMessage(ToggleObjectKind, 0);
     case CommandControls:
-        return "5000";
+        return protocolCodedMessage(ToggleControlsKind, 0);
     case CommandElevation:
     case CommandAzimuth:
     case CommandValue:
-        return withCode(kindOfCoded(command.kind), command.number);
+        return protocolCodedMessage(kindOfCoded(command.kind), command.number);
     case CommandQuery:
-        return "S000";
+        return protocolQueryMessage();
     case CommandSelect:
-        return withCode('S', command.number * 10 + command.coord);
+        return protocolSelectMessage(command.number, command.coord);
     case CommandRaw:
         return command.bytes;
     case CommandQuit:
-        return "Q000";
+        return protocolQuitMessage();
     default:
         return "";
     }
@@ -66,5 +58,5 @@ std::vector<int> sweepCodes(const ScriptCommand& sweep)
 
 std::string encodeSweepStep(const ScriptCommand& sweep, int code)
 {
-    return withCode(kindOfCoded(sweep.sweepTarget), code);
+    return protocolCodedMessage(kindOfCoded(sweep.sweepTarget), code);
 }

@@ -1,7 +1,5 @@
 #include "tools/client/viewer_model.h"
 
-#include <cstdint>
-
 #include "tools/client/message_encode.h"
 
 namespace {
@@ -38,48 +36,64 @@ int netIndex(int mode, int point, int coord)
     return point * CoordinateCount + coord;
 }
 
-// What a set-mode message resets: the camera, the overlay, the selection
-// and the edited parameter always; then the parameters, the patch's net or
-// the lattice by mode, all three for a mode outside 0 ... 4.
+// The viewer's own reset, kept as codes: a cleared parameter as the code it
+// reads back as (the centre 0 reads as the rest code).
 void resetForModeChange(ViewerModel* model, int mode)
 {
-    const bool other = mode < ModeTaper || mode > ModeFfd;
-    if (other || mode <= ModeBend) {
-        model->amount = 0;
-        model->centre = NetRestCode;
+    const ModeReset reset = protocolModeReset(mode);
+    if (reset.clearsParameters) {
+        model->amount = protocolCodeOfValue(TaperAmountParameter, reset.amount);
+        model->centre = protocolCodeOfValue(TaperCentreParameter, reset.centre);
     }
-    if (other || mode == ModeSurface) {
+    if (reset.restsSurface) {
         model->surface = restNetCodes<SurfaceCodeCount>();
     }
-    if (other || mode == ModeFfd) {
+    if (reset.restsLattice) {
         model->lattice = restNetCodes<LatticeCodeCount>();
     }
-    model->elevation = 0;
-    model->azimuth = 0;
-    model->controls = 1;
-    model->selPoint = 0;
-    model->selCoord = 0;
-    model->centreSelected = 0;
+    model->elevation = protocolCodeOfValue(ElevationParameter, reset.elevationDeg);
+    model->azimuth = protocolCodeOfValue(AzimuthParameter, reset.azimuthDeg);
+    model->controls = reset.showControls;
+    model->selPoint = reset.selPoint;
+    model->selCoord = reset.selCoord;
+    model->centreSelected = reset.centreSelected;
 }
 
 void setValue(ViewerModel* model, int code)
 {
-    if (isTaperOrBend(model->mode)) {
-        (model->centreSelected ? model->centre : model->amount) = code;
-    } else if (model->mode == ModeTwist) {
+    switch (protocolEditedParameter(model->mode, model->centreSelected)) {
+    case TaperAmountParameter:
+    case TwistAngleParameter:
+    case BendRateParameter:
         model->amount = code;
-    } else {
+        break;
+    case TaperCentreParameter:
+    case BendCentreParameter:
+        model->centre = code;
+        break;
+    case SurfaceDisplacementParameter:
+    case LatticeDisplacementParameter: {
         const int at = netIndex(model->mode, model->selPoint, model->selCoord);
         if (at >= 0) {
             (model->mode == ModeSurface ? model->surface.data() : model->lattice.data())[at] = code;
         }
+        break;
     }
+    default:
+        break;
+    }
+}
+
+const unsigned char* bytesOf(const std::string& message)
+{
+    return reinterpret_cast<const unsigned char*>(message.data());
 }
 
 int value(const std::string& message)
 {
-    return 100 * decodeMessageByte(message[1]) + 10 * decodeMessageByte(message[2]) +
-           decodeMessageByte(message[3]);
+    const unsigned char* bytes = bytesOf(message);
+    return protocolCodeOfDigits(protocolDecodeByte(bytes[1]), protocolDecodeByte(bytes[2]),
+                                protocolDecodeByte(bytes[3]));
 }
 
 // How the toggle that an absolute command sets stands now; -1 for any
@@ -112,16 +126,6 @@ const char* toggleName(ScriptCommandKind kind)
 
 }  // namespace
 
-int decodeMessageByte(char byte)
-{
-    if (byte == ' ') {
-        return 0;
-    }
-    // Through int8_t, as the viewer does, so bytes 0x80 to 0xFF decode the
-    // same everywhere.
-    return static_cast<int>(static_cast<std::int8_t>(byte)) - '0';
-}
-
 const int* selectedNetCode(const ViewerModel& model)
 {
     const int at = netIndex(model.mode, model.selPoint, model.selCoord);
@@ -133,44 +137,44 @@ const int* selectedNetCode(const ViewerModel& model)
 
 void followMessage(ViewerModel* model, const std::string& message)
 {
-    if (model->ended || message.size() != 4) {
+    if (model->ended || message.size() != MessageLength) {
         return;
     }
-    if (message[0] == 'S') {
+    const unsigned char* bytes = bytesOf(message);
+    if (bytes[0] == StatusQueryByte) {
         if (isTaperOrBend(model->mode)) {
             model->centreSelected = 1 - model->centreSelected;
         } else if (netPointCount(model->mode) > 0) {
-            model->selPoint = 10 * decodeMessageByte(message[1]) + decodeMessageByte(message[2]);
-            model->selCoord = decodeMessageByte(message[3]);
+            protocolQuerySelection(bytes + 1, &model->selPoint, &model->selCoord);
         }
         return;
     }
-    if (message[0] == 'Q') {
+    if (bytes[0] == QuitByte) {
         model->ended = true;
         return;
     }
-    switch (decodeMessageByte(message[0])) {
-    case 0:
-        model->mode = decodeMessageByte(message[1]);
+    switch (protocolDecodeByte(bytes[0])) {
+    case SetModeKind:
+        model->mode = protocolDecodeByte(bytes[1]);
         model->known = true;
         resetForModeChange(model, model->mode);
         break;
-    case 1:
-        model->solid = 1 - model->solid;
+    case ToggleSolidKind:
+        model->solid = protocolToggled(model->solid);
         break;
-    case 2:
-        model->torus = 1 - model->torus;
+    case ToggleObjectKind:
+        model->torus = protocolToggled(model->torus);
         break;
-    case 3:
+    case SetElevationKind:
         model->elevation = value(message);
         break;
-    case 4:
+    case SetAzimuthKind:
         model->azimuth = value(message);
         break;
-    case 5:
-        model->controls = 1 - model->controls;
+    case ToggleControlsKind:
+        model->controls = protocolToggled(model->controls);
         break;
-    case 6:
+    case SetValueKind:
         setValue(model, value(message));
         break;
     default:
@@ -180,18 +184,16 @@ void followMessage(ViewerModel* model, const std::string& message)
 
 ReplyExpectation messageReply(const ViewerModel& model, const std::string& message)
 {
-    if (model.ended || message.size() != 4 || message[0] != 'S') {
+    if (model.ended || message.size() != MessageLength || bytesOf(message)[0] != StatusQueryByte) {
         return ReplyNone;
     }
     if (!model.known) {
         return ReplyMaybe;
     }
-    if (isTaperOrBend(model.mode)) {
-        return ReplyOne;
-    }
-    ViewerModel after = model;
-    followMessage(&after, message);
-    return selectedNetCode(after) ? ReplyOne : ReplyNone;
+    int point = 0;
+    int coord = 0;
+    protocolQuerySelection(bytesOf(message) + 1, &point, &coord);
+    return protocolQueryAnswered(model.mode, point, coord) ? ReplyOne : ReplyNone;
 }
 
 bool checkCommand(const ViewerModel& model, const ScriptCommand& command, std::string* why)

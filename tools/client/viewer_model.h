@@ -90,10 +90,6 @@ void followMessage(ViewerModel* model, const std::string& message);
 // ReplyNone when the state is known, ReplyMaybe for a query when it is not.
 ReplyExpectation messageReply(const ViewerModel& model, const std::string& message);
 
-// The value of one message byte as the viewer decodes it: a space counts 0,
-// any other byte is a signed 8-bit number minus '0'.
-int decodeMessageByte(char byte);
-
 // The code of the coordinate selected now, or null when the mode is no net
 // mode or the selection names no coordinate of the net.
 const int* selectedNetCode(const ViewerModel& model);

@@ -135,11 +135,12 @@ std::string remoteHelpText()
         "lines and # comments, whole-line or after a command, are skipped.\n"
         "\n"
         "Commands:\n";
+    static const char options[] = "\n"
+                                  "Options:\n"
+                                  "  --host NAME             the viewer's host (127.0.0.1)\n"
+                                  "  --port N                its port (";
     static const char tail[] =
-        "\n"
-        "Options:\n"
-        "  --host NAME             the viewer's host (127.0.0.1)\n"
-        "  --port N                its port (55555)\n"
+        ")\n"
         "  --connect-timeout S     keep trying to connect for S seconds (10), then exit 1\n"
         "  --reply-timeout S       wait S seconds for a reply that is due (2), then exit 1\n"
         "  -f FILE                 read the script from FILE, - for standard input\n"
@@ -173,5 +174,6 @@ std::string remoteHelpText()
         "  plasticarium-remote 'raw S' 'raw \\x30\\x39\\x30\\x30'\n"
         "      a status query read short, then mode 9 (nothing drawn)\n"
         "  plasticarium-remote quit\n";
-    return std::string(head) + remoteCommandSummary() + tail;
+    return std::string(head) + remoteCommandSummary() + options + std::to_string(DefaultPort) +
+           tail;
 }

@@ -4,9 +4,11 @@
 #include <string>
 #include <vector>
 
+#include "protocol/protocol.h"
+
 struct RemoteOptions {
     std::string host = "127.0.0.1";
-    int port = 55555;
+    int port = DefaultPort;
     double connectTimeoutSeconds = 10.0;
     double replyTimeoutSeconds = 2.0;
     bool help = false;

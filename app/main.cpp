@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/allocator_setup.h"
 #include "app/keyboard.h"
 #include "app/main_loop.h"
 #include "app/viewer_options.h"
@@ -48,6 +49,8 @@ int main(int argc, char** argv)
     // A launcher reading the console through a pipe must see every message
     // as soon as it is printed.
     prepareProcess();
+    // Before the toolkit and Mesa take their first blocks.
+    setUpAllocator();
 
     glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);

@@ -52,24 +52,7 @@ int hexValue(char c)
 
 bool parseRawBytes(const std::string& word, std::string* bytes, std::string* why)
 {
-    bytes->clear();
-    for (size_t at = 0; at < word.size(); ++at) {
-        if (word[at] != '\\') {
-            bytes->push_back(word[at]);
-            continue;
-        }
-        if (at + 1 < word.size() && word[at + 1] == '\\') {
-            bytes->push_back('\\');
-            ++at;
-            continue;
-        }
-        if (at + 3 < word.size() && word[at + 1] == 'x' && hexValue(word[at + 2]) >= 0 &&
-            hexValue(word[at + 3]) >= 0) {
-            bytes->push_back(
-                static_cast<char>(hexValue(word[at + 2]) * 16 + hexValue(word[at + 3])));
-            at += 3;
-            continue;
-        }
+    if (!unescapeBytes(word, bytes)) {
         *why = "bad escape (write a byte as \\xNN with two hex digits, a backslash as \\\\)";
         return false;
     }
@@ -283,6 +266,31 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
         return fail(why, "unknown command (see --help)");
     }
     *command = parsed;
+    return true;
+}
+
+bool unescapeBytes(const std::string& text, std::string* bytes)
+{
+    bytes->clear();
+    for (size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\') {
+            bytes->push_back(text[at]);
+            continue;
+        }
+        if (at + 1 < text.size() && text[at + 1] == '\\') {
+            bytes->push_back('\\');
+            ++at;
+            continue;
+        }
+        if (at + 3 < text.size() && text[at + 1] == 'x' && hexValue(text[at + 2]) >= 0 &&
+            hexValue(text[at + 3]) >= 0) {
+            bytes->push_back(
+                static_cast<char>(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3])));
+            at += 3;
+            continue;
+        }
+        return false;
+    }
     return true;
 }
 

@@ -3,23 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "tools/client/option_values.h"
 #include "tools/client/viewer_link.h"
-
-namespace {
-
-bool parseSeconds(const std::string& text, double* seconds)
-{
-    if (text.empty())
-        return false;
-    char* end = nullptr;
-    double value = std::strtod(text.c_str(), &end);
-    if (*end != '\0' || !(value >= 0.0) || value > 86400.0)
-        return false;
-    *seconds = value;
-    return true;
-}
-
-}  // namespace
 
 bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* why)
 {

@@ -51,6 +51,10 @@ Parts (each a module of its own):
   ``reset``, ``remove``). Its
   ``argv`` is the program to run, default [PLASTICARIUM_VIEWER]; the
   shaders come from PLASTICARIUM_SHADERS or the viewer's folder.
+- hub: ``Hub(args)`` starts plasticarium-hub (PLASTICARIUM_HUB) and waits
+  for its ready line; ``client()`` connects to its client port,
+  ``watcher()`` to its watch port as a ``Watcher`` that reads lines:
+  ``line()``, ``until(predicate)``, ``lines_until_ready()``.
 - panel: ``Panel(display, args)`` starts plasticarium-panel (PLASTICARIUM_PANEL)
   and drives it with xdotool: ``wait_ready()``, ``click(name)``,
   ``drag(name, start, end)``, ``key(...)``, ``text_of(name)`` (what a control
@@ -86,10 +90,12 @@ nothing behind; start them from the main thread.
 
 Environment: PLASTICARIUM_VIEWER (the viewer for ``Session``),
 PLASTICARIUM_PANEL (the panel for ``Panel``),
+PLASTICARIUM_HUB (the hub for ``Hub``),
 PLASTICARIUM_SHADERS (the folder of its five shader files).
 """
 
 from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
+from .hub import HUB, Hub, Watcher
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
                    client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,

@@ -1,0 +1,176 @@
+#include "platform/stream_server.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+std::string addressName(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = "?";
+    int port = 0;
+    if (address.ss_family == AF_INET) {
+        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
+        port = ntohs(in->sin_port);
+        return std::string(text) + ":" + std::to_string(port);
+    }
+    if (address.ss_family == AF_INET6) {
+        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
+        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
+        port = ntohs(in6->sin6_port);
+        return "[" + std::string(text) + "]:" + std::to_string(port);
+    }
+    return "?";
+}
+
+}  // namespace
+
+SocketHandle streamListen(const char* address, int port, std::string* why)
+{
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int lookup = getaddrinfo(address, service.c_str(), &hints, &found);
+    if (lookup != 0) {
+        *why = gai_strerror(lookup);
+        return InvalidSocket;
+    }
+    const int fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (fd < 0) {
+        *why = std::strerror(errno);
+        freeaddrinfo(found);
+        return InvalidSocket;
+    }
+    const int one = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+    if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 16) != 0) {
+        *why = std::strerror(errno);
+        close(fd);
+        freeaddrinfo(found);
+        return InvalidSocket;
+    }
+    freeaddrinfo(found);
+    streamSetNonBlocking(fd);
+    return fd;
+}
+
+SocketHandle streamAccept(SocketHandle listener, std::string* name)
+{
+    sockaddr_storage peer{};
+    socklen_t length = sizeof peer;
+    const int fd = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (fd < 0) {
+        return InvalidSocket;
+    }
+    streamSetNonBlocking(fd);
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    *name = addressName(peer);
+    return fd;
+}
+
+void streamSetNonBlocking(SocketHandle socket)
+{
+    fcntl(socket, F_SETFL, fcntl(socket, F_GETFL, 0) | O_NONBLOCK);
+}
+
+StreamOutcome streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
+                            std::string* why)
+{
+    const ssize_t got = recv(socket, buffer, static_cast<size_t>(maxLength), 0);
+    if (got > 0) {
+        *count = static_cast<int>(got);
+        return StreamDone;
+    }
+    *count = 0;
+    if (got == 0) {
+        return StreamClosed;
+    }
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+        return StreamPending;
+    }
+    *why = std::strerror(errno);
+    return StreamFailed;
+}
+
+StreamOutcome streamSend(SocketHandle socket, const char* bytes, int length, int* count,
+                         std::string* why)
+{
+    const ssize_t sent = send(socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
+    if (sent >= 0) {
+        *count = static_cast<int>(sent);
+        return sent > 0 ? StreamDone : StreamPending;
+    }
+    *count = 0;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
+        return StreamPending;
+    }
+    *why = std::strerror(errno);
+    return StreamFailed;
+}
+
+bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why)
+{
+    std::vector<pollfd> polled(static_cast<size_t>(count));
+    for (int at = 0; at < count; ++at) {
+        polled[at].fd = watches[at].socket;
+        polled[at].events = static_cast<short>((watches[at].wantRead ? POLLIN : 0) |
+                                               (watches[at].wantWrite ? POLLOUT : 0));
+    }
+    int ready = poll(polled.data(), static_cast<nfds_t>(count), timeoutMs);
+    if (ready < 0 && errno != EINTR) {
+        *why = std::strerror(errno);
+        return false;
+    }
+    for (int at = 0; at < count; ++at) {
+        const short got = ready > 0 ? polled[at].revents : 0;
+        watches[at].readable = (got & (POLLIN | POLLERR | POLLHUP)) != 0;
+        watches[at].writable = (got & POLLOUT) != 0;
+    }
+    return true;
+}
+
+std::string streamLocalName(SocketHandle socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return "?";
+    }
+    return addressName(address);
+}
+
+std::string streamPeerName(SocketHandle socket)
+{
+    sockaddr_storage address{};
+    socklen_t length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return "?";
+    }
+    return addressName(address);
+}
+
+void streamClose(SocketHandle socket)
+{
+    // Bytes left unread would turn the close into a reset, which can cost
+    // the peer what we sent last.
+    shutdown(socket, SHUT_WR);
+    char discard[512];
+    while (recv(socket, discard, sizeof discard, MSG_DONTWAIT) > 0) {
+    }
+    close(socket);
+}

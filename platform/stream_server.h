@@ -1,0 +1,63 @@
+#pragma once
+// A server of many TCP streams at once, for the session hub: listening on
+// one address, taking connections, non-blocking reads and writes, and one
+// wait on every socket. Nothing here ever blocks but streamWait.
+//
+// Known limitations: the listen address is resolved once (a name that
+// resolves to several addresses is bound on the first); the wait is poll
+// (WSAPoll on Windows), fine for the few dozen sockets a hub serves.
+
+#include <string>
+
+#include "platform/socket_layer.h"
+
+// Listens on address:port (a numeric IPv4 or IPv6 address, or a name),
+// non-blocking, with address reuse where the system allows a restart to
+// bind at once. On failure returns InvalidSocket with the reason in *why.
+SocketHandle streamListen(const char* address, int port, std::string* why);
+
+// Takes one waiting connection, non-blocking, with small writes sent at
+// once; InvalidSocket when none is waiting. *name is the peer's
+// "ADDRESS:PORT".
+SocketHandle streamAccept(SocketHandle listener, std::string* name);
+
+// Makes a connected socket non-blocking (one the client layer opened).
+void streamSetNonBlocking(SocketHandle socket);
+
+enum StreamOutcome {
+    StreamDone,     // *count bytes moved (at least one)
+    StreamPending,  // nothing to read, or no room to write, now
+    StreamClosed,   // the peer ended its sending side (receive only)
+    StreamFailed,   // the connection broke; *why says how
+};
+
+StreamOutcome streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
+                            std::string* why);
+
+// Writes as much of the bytes as there is room for; a vanished peer never
+// raises a signal.
+StreamOutcome streamSend(SocketHandle socket, const char* bytes, int length, int* count,
+                         std::string* why);
+
+// One socket in a wait: what is wanted, and what the wait found. An error
+// or a hang-up counts as readable, even when reading is not wanted, so that
+// the next receive tells what it is.
+struct StreamWatch {
+    SocketHandle socket = InvalidSocket;
+    bool wantRead = true;
+    bool wantWrite = false;
+    bool readable = false;
+    bool writable = false;
+};
+
+// Waits until a socket is readable (or writable, where wanted), or for
+// timeoutMs (-1: no limit). False, with the reason, when the wait failed.
+bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why);
+
+// "ADDRESS:PORT" of either end of a connected socket ("?" if unknown).
+std::string streamLocalName(SocketHandle socket);
+std::string streamPeerName(SocketHandle socket);
+
+// An orderly close: our sending side ended first, so the peer reads what
+// was sent, then end of stream.
+void streamClose(SocketHandle socket);

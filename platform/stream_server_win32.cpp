@@ -1,0 +1,206 @@
+// The stream server on Winsock 2.2: the same behaviour as the POSIX one,
+// with WSAPoll for the wait. Winsock is started by whoever connects to the
+// viewer first (the client layer); a listen before that starts it here.
+#include "platform/stream_server.h"
+
+#include <vector>
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+namespace {
+
+std::string errorText(int code)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = length > 0 && text != nullptr ? std::string(text, length) : "";
+    if (text != nullptr) {
+        LocalFree(text);
+    }
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                               result.back() == ' ' || result.back() == '.')) {
+        result.pop_back();
+    }
+    if (result.empty()) {
+        result = "Winsock error";
+    }
+    return result + " (" + std::to_string(code) + ")";
+}
+
+bool wouldBlock(int code)
+{
+    return code == WSAEWOULDBLOCK || code == WSAEINTR;
+}
+
+std::string addressName(const sockaddr_storage& address)
+{
+    char text[INET6_ADDRSTRLEN] = "?";
+    if (address.ss_family == AF_INET) {
+        sockaddr_in in = *reinterpret_cast<const sockaddr_in*>(&address);
+        inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
+        return std::string(text) + ":" + std::to_string(ntohs(in.sin_port));
+    }
+    if (address.ss_family == AF_INET6) {
+        sockaddr_in6 in6 = *reinterpret_cast<const sockaddr_in6*>(&address);
+        inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
+        return "[" + std::string(text) + "]:" + std::to_string(ntohs(in6.sin6_port));
+    }
+    return "?";
+}
+
+}  // namespace
+
+SocketHandle streamListen(const char* address, int port, std::string* why)
+{
+    WSADATA data;
+    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+        *why = "Winsock could not be started";
+        return InvalidSocket;
+    }
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    const int lookup = getaddrinfo(address, service.c_str(), &hints, &found);
+    if (lookup != 0) {
+        *why = errorText(lookup);
+        return InvalidSocket;
+    }
+    const SOCKET listener = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
+    if (listener == INVALID_SOCKET) {
+        *why = errorText(WSAGetLastError());
+        freeaddrinfo(found);
+        return InvalidSocket;
+    }
+    // Exclusive, as the viewer's port is: reuse on Windows would let another
+    // program take over the port.
+    BOOL exclusive = TRUE;
+    setsockopt(listener, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
+               sizeof exclusive);
+    if (bind(listener, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0 ||
+        listen(listener, 16) != 0) {
+        *why = errorText(WSAGetLastError());
+        closesocket(listener);
+        freeaddrinfo(found);
+        return InvalidSocket;
+    }
+    freeaddrinfo(found);
+    streamSetNonBlocking(listener);
+    return listener;
+}
+
+SocketHandle streamAccept(SocketHandle listener, std::string* name)
+{
+    sockaddr_storage peer{};
+    int length = sizeof peer;
+    const SOCKET accepted = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    if (accepted == INVALID_SOCKET) {
+        return InvalidSocket;
+    }
+    streamSetNonBlocking(accepted);
+    BOOL one = TRUE;
+    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    *name = addressName(peer);
+    return accepted;
+}
+
+void streamSetNonBlocking(SocketHandle socket)
+{
+    u_long on = 1;
+    ioctlsocket(socket, FIONBIO, &on);
+}
+
+StreamOutcome streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
+                            std::string* why)
+{
+    const int got = recv(socket, buffer, maxLength, 0);
+    if (got > 0) {
+        *count = got;
+        return StreamDone;
+    }
+    *count = 0;
+    if (got == 0) {
+        return StreamClosed;
+    }
+    const int code = WSAGetLastError();
+    if (wouldBlock(code)) {
+        return StreamPending;
+    }
+    *why = errorText(code);
+    return StreamFailed;
+}
+
+StreamOutcome streamSend(SocketHandle socket, const char* bytes, int length, int* count,
+                         std::string* why)
+{
+    const int sent = send(socket, bytes, length, 0);
+    if (sent >= 0) {
+        *count = sent;
+        return sent > 0 ? StreamDone : StreamPending;
+    }
+    *count = 0;
+    const int code = WSAGetLastError();
+    if (wouldBlock(code)) {
+        return StreamPending;
+    }
+    *why = errorText(code);
+    return StreamFailed;
+}
+
+bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why)
+{
+    std::vector<WSAPOLLFD> polled(static_cast<size_t>(count));
+    for (int at = 0; at < count; ++at) {
+        polled[at].fd = watches[at].socket;
+        polled[at].events = static_cast<SHORT>((watches[at].wantRead ? POLLRDNORM : 0) |
+                                               (watches[at].wantWrite ? POLLWRNORM : 0));
+        polled[at].revents = 0;
+    }
+    const int ready = WSAPoll(polled.data(), static_cast<ULONG>(count), timeoutMs);
+    if (ready == SOCKET_ERROR) {
+        *why = errorText(WSAGetLastError());
+        return false;
+    }
+    for (int at = 0; at < count; ++at) {
+        const SHORT got = ready > 0 ? polled[at].revents : 0;
+        watches[at].readable = (got & (POLLRDNORM | POLLERR | POLLHUP | POLLNVAL)) != 0;
+        watches[at].writable = (got & POLLWRNORM) != 0;
+    }
+    return true;
+}
+
+std::string streamLocalName(SocketHandle socket)
+{
+    sockaddr_storage address{};
+    int length = sizeof address;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return "?";
+    }
+    return addressName(address);
+}
+
+std::string streamPeerName(SocketHandle socket)
+{
+    sockaddr_storage address{};
+    int length = sizeof address;
+    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return "?";
+    }
+    return addressName(address);
+}
+
+void streamClose(SocketHandle socket)
+{
+    // Bytes left unread would turn the close into a reset, which can cost
+    // the peer what we sent last.
+    shutdown(socket, SD_SEND);
+    char discard[512];
+    while (recv(socket, discard, sizeof discard, 0) > 0) {
+    }
+    closesocket(socket);
+}

@@ -1,0 +1,201 @@
+// The hub's routing with the viewer's own control code behind it: what the
+// hub forwards is handled by the viewer's code, whose replies go back into
+// the hub, so each client's replies are judged against what the viewer
+// really answers.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "control/control_server.h"
+#include "control/message_format.h"
+#include "scene/scene_state.h"
+#include "tools/hub/hub_routing.h"
+
+namespace {
+
+std::string viewerReplies;
+
+void keepReply(const char* bytes, int length)
+{
+    viewerReplies.append(bytes, static_cast<size_t>(length));
+}
+
+struct ViewerBehind {
+    ViewerBehind()
+    {
+        scene = SceneState{};
+        scene.showTorus = 1;
+        scene.showControls = 1;
+        resetSceneFully();
+        replySender = keepReply;
+        viewerReplies.clear();
+    }
+    ~ViewerBehind()
+    {
+        replySender = sendReplyOnControlSocket;
+    }
+};
+
+// The viewer's code takes every whole message the hub has queued for it (a
+// quit is only noted: the stand-in of the shutdown would end the test), and
+// its replies come back to the hub in `pieces` bytes at a time.
+void runViewer(Hub* hub, std::size_t pieces = 3)
+{
+    std::string& queued = hub->toViewer;
+    ASSERT_EQ(queued.size() % 4, 0u);
+    for (std::size_t at = 0; at < queued.size(); at += 4) {
+        unsigned char buffer[5] = {0, 0, 0, 0, 0};
+        std::memcpy(buffer, queued.data() + at, 4);
+        if (buffer[0] != 'Q') {
+            handleControlMessage(buffer);
+        }
+    }
+    queued.clear();
+    for (std::size_t at = 0; at < viewerReplies.size(); at += pieces) {
+        hubViewerBytes(hub, viewerReplies.substr(at, pieces));
+    }
+    viewerReplies.clear();
+}
+
+std::string takeOut(Hub* hub, int id)
+{
+    HubPeer* peer = hubPeer(hub, id);
+    if (peer == nullptr) {
+        return "(gone)";
+    }
+    std::string out = peer->out;
+    peer->out.clear();
+    return out;
+}
+
+// One client's piece of a burst: the bytes it sends in one go.
+struct Piece {
+    int client;  // 0, 1 or 2
+    std::string bytes;
+};
+
+struct Burst {
+    const char* name;
+    std::vector<Piece> pieces;
+    std::vector<std::string> expected;  // the replies each client gets, concatenated
+};
+
+TEST(HubRouting, InterleavedBurstsGetExactlyTheirOwnReplies)
+{
+    const std::vector<Burst> bursts = {
+        {"queries of three clients in the surface mode, cut across messages",
+         {{0, "0300"},
+          {1, "S05"},
+          {2, "S1"},
+          {0, "S002"},
+          {1, "2"},
+          {2, "51S152"},
+          {0, "6520S002"},
+          {1, "S152"}},
+         // c0's value lands on the coordinate c2 selected last.
+         {"499499", "499520", "499499"}},
+        {"a twist query never answered holds nobody up",
+         {{0, "0100S000"}, {1, "S000"}, {2, "0300S000"}, {1, "S000"}, {0, "S002"}},
+         {"499", "499", "499"}},
+        {"selections outside the net get nothing, the next ones their answers",
+         {{0, "0400"}, {1, "S640"}, {2, "S003"}, {0, "S632"}, {1, "S631"}, {2, "S990"}},
+         {"499", "499", ""}},
+        {"taper queries alternate centre and amount whoever asks",
+         {{0, "S000"}, {1, "S000"}, {2, "6500"}, {2, "S000"}},
+         {"499", "000", "499"}},
+    };
+    for (const Burst& burst : bursts) {
+        ViewerBehind viewer;
+        Hub hub;
+        const int ids[3] = {hubClientJoined(&hub, "a:1"), hubClientJoined(&hub, "b:2"),
+                            hubClientJoined(&hub, "c:3")};
+        std::string got[3];
+        for (const Piece& piece : burst.pieces) {
+            hubClientBytes(&hub, ids[piece.client], piece.bytes);
+            // The viewer answers at its own pace: here after every other piece.
+            if (&piece - burst.pieces.data() > 1) {
+                runViewer(&hub, 2);
+            }
+        }
+        runViewer(&hub, 1);
+        for (int client = 0; client < 3; ++client) {
+            got[client] = takeOut(&hub, ids[client]);
+            EXPECT_EQ(got[client], burst.expected[client]) << burst.name << ", client " << client;
+        }
+        EXPECT_TRUE(hub.replyOwners.empty()) << burst.name;
+    }
+}
+
+TEST(HubRouting, ALeavingClientShiftsNobodyAndLosesOnlyItsOwn)
+{
+    ViewerBehind viewer;
+    Hub hub;
+    const int a = hubClientJoined(&hub, "a:1");
+    const int b = hubClientJoined(&hub, "b:2");
+    hubClientBytes(&hub, a, "0300S05");
+    hubClientBytes(&hub, b, "S1");
+    EXPECT_EQ(hub.toViewer, "0300");
+    hubClientLeft(&hub, a);
+    // a's half message is gone; b's bytes stay its own.
+    hubClientBytes(&hub, b, "52S152");
+    EXPECT_EQ(hub.toViewer, "0300S152S152");
+    hubClientBytes(&hub, a, "2");  // a stray read after the leave
+    EXPECT_EQ(hub.toViewer, "0300S152S152");
+    runViewer(&hub);
+    EXPECT_EQ(takeOut(&hub, b), "499499");
+    EXPECT_EQ(hub.console.back(), "client 1 left mid-message; its 3 last bytes were not forwarded");
+
+    // A reply due to a client that has gone is dropped, and the next reply
+    // goes to whom it belongs.
+    const int c = hubClientJoined(&hub, "c:3");
+    hubClientBytes(&hub, c, "S152");
+    hubClientLeft(&hub, c);
+    hubClientBytes(&hub, b, "S152");
+    runViewer(&hub);
+    EXPECT_EQ(takeOut(&hub, b), "499");
+}
+
+TEST(HubRouting, AfterAQuitNothingMoreIsForwarded)
+{
+    Hub hub;
+    const int a = hubClientJoined(&hub, "a:1");
+    const int b = hubClientJoined(&hub, "b:2");
+    hubClientBytes(&hub, a, "0300Q000");
+    hubClientBytes(&hub, b, "S052");
+    EXPECT_EQ(hub.toViewer, "0300Q000");
+    EXPECT_TRUE(hub.replyOwners.empty());
+    hubViewerEnded(&hub);
+    EXPECT_EQ(hub.console.back(), "the viewer ended after a quit");
+}
+
+TEST(HubRouting, APeerThatStopsReadingIsDroppedAndOthersGoOn)
+{
+    ViewerBehind viewer;
+    Hub hub;
+    hub.outputLimit = 9;
+    const int slow = hubClientJoined(&hub, "slow:1");
+    const int quick = hubClientJoined(&hub, "quick:2");
+    const int watcher = hubWatcherJoined(&hub, "watch:3");
+    EXPECT_TRUE(hubPeer(&hub, watcher)->dropped) << "the state alone is more than 9 bytes";
+
+    hubClientBytes(&hub, slow, "0300S052S052S052");
+    runViewer(&hub);
+    EXPECT_EQ(hubPeer(&hub, slow)->out, "499499499");
+    hubClientBytes(&hub, slow, "S052");
+    hubClientBytes(&hub, quick, "S052");
+    runViewer(&hub);
+    EXPECT_TRUE(hubPeer(&hub, slow)->dropped);
+    EXPECT_EQ(hub.console.back(), "client 1 dropped: it stopped reading (9 bytes waiting for it)");
+    EXPECT_EQ(takeOut(&hub, quick), "499");
+    // The dropped client's bytes are no longer forwarded.
+    hubClientBytes(&hub, slow, "S052");
+    EXPECT_EQ(hub.toViewer, "");
+    hubForget(&hub, slow);
+    EXPECT_EQ(hubPeer(&hub, slow), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+"""plasticarium-hub in front of a viewer: started, waited for, and its
+watch port read line by line.
+
+``Hub(args)`` starts PLASTICARIUM_HUB (by default against the viewer on
+55555) and returns once it prints its ready line; ``client()`` connects a
+client to its client port, ``watcher()`` a ``Watcher`` to its watch port.
+A ``Watcher`` reads the port's text lines as they come: ``line()``,
+``until(predicate)``, ``lines_until_ready()``.
+"""
+
+import os
+import socket
+import subprocess
+import time
+
+from .link import connect_client
+from .program import Program
+
+HUB = os.environ.get("PLASTICARIUM_HUB", "")
+READY = "plasticarium-hub ready"
+CLIENT_PORT = 55556
+WATCH_PORT = 55557
+
+
+class Watcher:
+    """A connection to the hub's watch port, read as lines."""
+
+    def __init__(self, port=WATCH_PORT, timeout=20):
+        self.socket = connect_client(timeout, port=port)
+        self.pending = b""
+        self.seen = []
+
+    def line(self, timeout=10):
+        """The next line without its line feed; None at the end of the
+        stream; AssertionError when none comes within `timeout`."""
+        deadline = time.monotonic() + timeout
+        while b"\n" not in self.pending:
+            left = deadline - time.monotonic()
+            if left <= 0:
+                raise AssertionError("no line from the hub's watch port; it said:\n"
+                                     + "\n".join(self.seen))
+            self.socket.settimeout(left)
+            try:
+                chunk = self.socket.recv(65536)
+            except socket.timeout:
+                continue
+            finally:
+                self.socket.settimeout(None)
+            if not chunk:
+                return None
+            self.pending += chunk
+        line, self.pending = self.pending.split(b"\n", 1)
+        text = line.decode("ascii")
+        self.seen.append(text)
+        return text
+
+    def until(self, predicate, timeout=10):
+        """The lines up to and including the first that `predicate` accepts."""
+        taken = []
+        while True:
+            line = self.line(timeout)
+            if line is None:
+                raise AssertionError("the watch port ended before the line looked for; "
+                                     "it said:\n" + "\n".join(self.seen))
+            taken.append(line)
+            if predicate(line):
+                return taken
+
+    def lines_until_ready(self, timeout=10):
+        """The greeting, the state and the clients: the lines up to ``ready``."""
+        return self.until(lambda line: line == "ready", timeout)
+
+    def close(self):
+        self.socket.close()
+
+
+class Hub:
+    """plasticarium-hub started with `args`, ready once this returns."""
+
+    def __init__(self, args=(), program=None, timeout=20, listen=CLIENT_PORT,
+                 watch=WATCH_PORT):
+        program = program or HUB
+        if not program:
+            raise RuntimeError("PLASTICARIUM_HUB is not set")
+        self.listen = listen
+        self.watch = watch
+        self.program = Program([program] + list(args))
+        self.program.wait_for_text(READY, timeout)
+
+    def text(self):
+        return self.program.text()
+
+    def client(self, timeout=20):
+        """A client connected to the hub's client port."""
+        return connect_client(timeout, port=self.listen)
+
+    def watcher(self, timeout=20):
+        return Watcher(self.watch, timeout)
+
+    def wait_exit(self, timeout=20):
+        """The exit status; fails when the hub still runs after `timeout`."""
+        try:
+            return self.program.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the hub did not exit; console: %r" % self.text())
+
+    def close(self):
+        self.program.stop()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+        return False

@@ -1,0 +1,358 @@
+#include "tools/hub/hub_loop.h"
+
+#include <algorithm>
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "platform/stream_server.h"
+#include "tools/client/viewer_link.h"
+#include "tools/hub/hub_routing.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr int ExitDone = 0;
+constexpr int ExitFailed = 1;
+
+// Two taper queries: answered by a fresh viewer, and leaving it as it was.
+const char* const ProbeMessages = "S000S000";
+constexpr int ProbeReplies = 2;
+// The replies may take as long as the connect may (a viewer just started
+// opens its window first), but at least this.
+constexpr double ProbeLeastSeconds = 2.0;
+
+// Client bytes are not read while this much waits for the viewer.
+constexpr std::size_t ViewerBacklogLimit = 65536;
+
+// How long queued bytes may take to leave once the viewer has ended.
+constexpr int ClosingGraceMs = 1000;
+
+constexpr int ReadChunk = 4096;
+
+void printLines(Hub* hub, FILE* out)
+{
+    for (const std::string& line : hub->console) {
+        std::fprintf(out, "%s\n", line.c_str());
+    }
+    if (!hub->console.empty()) {
+        std::fflush(out);
+    }
+    hub->console.clear();
+}
+
+bool reachViewer(Hub* hub, const HubOptions& options, FILE* err)
+{
+    ViewerLink link;
+    std::string why = "no attempt made";
+    hub->viewerName = options.host + ":" + std::to_string(options.port);
+    if (!linkConnect(&link, options.host.c_str(), options.port, options.connectTimeoutSeconds,
+                     &why)) {
+        std::fprintf(err,
+                     "plasticarium-hub: could not reach the viewer at %s within %g s: %s "
+                     "(is it running?)\n",
+                     hub->viewerName.c_str(), options.connectTimeoutSeconds, why.c_str());
+        return false;
+    }
+    for (const char* message = ProbeMessages; *message != '\0'; message += 4) {
+        followMessage(&hub->model, std::string(message, 4));
+    }
+    const double probeSeconds = std::max(options.connectTimeoutSeconds, ProbeLeastSeconds);
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long>(probeSeconds * 1000.0));
+    std::string reply;
+    bool answered = linkSend(&link, ProbeMessages);
+    for (int count = 0; answered && count < ProbeReplies; ++count) {
+        answered = linkAwaitReply(&link, millisecondsUntil(deadline), &reply) == GotReply;
+    }
+    if (!answered) {
+        if (link.lost) {
+            std::fprintf(err, "plasticarium-hub: the viewer at %s closed the connection\n",
+                         hub->viewerName.c_str());
+        } else {
+            std::fprintf(err,
+                         "plasticarium-hub: the viewer at %s did not answer within %g s: another "
+                         "client holds it (it serves only its first client: start the hub "
+                         "right after the viewer)\n",
+                         hub->viewerName.c_str(), probeSeconds);
+        }
+        linkClose(&link);
+        return false;
+    }
+    hub->viewerSocket = link.socket;
+    streamSetNonBlocking(hub->viewerSocket);
+    return true;
+}
+
+bool listenOn(const HubOptions& options, int port, const char* whom, SocketHandle* listener,
+              FILE* err)
+{
+    std::string why;
+    *listener = streamListen(options.bind.c_str(), port, &why);
+    if (*listener == InvalidSocket) {
+        std::fprintf(err, "plasticarium-hub: cannot listen for %s on %s:%d: %s\n", whom,
+                     options.bind.c_str(), port, why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Writes what is queued for a peer, as much as the kernel takes now.
+// False when the connection broke.
+bool flush(SocketHandle socket, std::string* out, std::string* why)
+{
+    while (!out->empty()) {
+        int count = 0;
+        const StreamOutcome sent =
+            streamSend(socket, out->data(), static_cast<int>(out->size()), &count, why);
+        if (sent == StreamFailed) {
+            return false;
+        }
+        if (sent == StreamPending) {
+            return true;
+        }
+        out->erase(0, static_cast<std::size_t>(count));
+    }
+    return true;
+}
+
+enum ReadOutcome { ReadSome, ReadEnded, ReadBroken };
+
+// Takes everything the kernel holds for the socket now.
+ReadOutcome readAll(SocketHandle socket, std::string* bytes, std::string* why)
+{
+    char buffer[ReadChunk];
+    for (;;) {
+        int count = 0;
+        const StreamOutcome got = streamReceive(socket, buffer, ReadChunk, &count, why);
+        if (got == StreamDone) {
+            bytes->append(buffer, static_cast<std::size_t>(count));
+            continue;
+        }
+        if (got == StreamPending) {
+            return ReadSome;
+        }
+        return got == StreamClosed ? ReadEnded : ReadBroken;
+    }
+}
+
+void acceptAll(Hub* hub, SocketHandle listener, bool watcher)
+{
+    std::string name;
+    for (;;) {
+        const SocketHandle socket = streamAccept(listener, &name);
+        if (socket == InvalidSocket) {
+            return;
+        }
+        if (watcher) {
+            hubWatcherJoined(hub, name, socket);
+        } else {
+            hubClientJoined(hub, name, socket);
+        }
+    }
+}
+
+void closeDropped(Hub* hub)
+{
+    std::vector<int> gone;
+    for (const std::vector<HubPeer>* peers : {&hub->clients, &hub->watchers}) {
+        for (const HubPeer& peer : *peers) {
+            if (peer.dropped) {
+                streamClose(peer.socket);
+                gone.push_back(peer.id);
+            }
+        }
+    }
+    for (int id : gone) {
+        hubForget(hub, id);
+    }
+}
+
+// One peer's turn after a wait: its bytes in, its queue out. A client's
+// hang-up or broken link is a leave; so is a watcher's.
+void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool readClients)
+{
+    HubPeer* peer = hubPeer(hub, id);
+    if (peer == nullptr || peer->dropped) {
+        return;
+    }
+    std::string why;
+    bool gone = false;
+    if (watch.readable && (watcher || readClients)) {
+        std::string bytes;
+        const ReadOutcome read = readAll(peer->socket, &bytes, &why);
+        if (!watcher && !bytes.empty()) {
+            hubClientBytes(hub, id, bytes);
+        }
+        gone = read != ReadSome;
+    }
+    peer = hubPeer(hub, id);
+    if (!gone && peer != nullptr && !peer->dropped && !peer->out.empty()) {
+        gone = !flush(peer->socket, &peer->out, &why);
+    }
+    if (gone && peer != nullptr) {
+        const SocketHandle socket = peer->socket;
+        if (watcher) {
+            hubWatcherLeft(hub, id);
+        } else {
+            hubClientLeft(hub, id);
+        }
+        streamClose(socket);
+    }
+}
+
+bool anythingQueued(const Hub& hub)
+{
+    for (const std::vector<HubPeer>* peers : {&hub.clients, &hub.watchers}) {
+        for (const HubPeer& peer : *peers) {
+            if (!peer.dropped && !peer.out.empty()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void closeEveryone(Hub* hub)
+{
+    for (std::vector<HubPeer>* peers : {&hub->clients, &hub->watchers}) {
+        for (const HubPeer& peer : *peers) {
+            streamClose(peer.socket);
+        }
+        peers->clear();
+    }
+    for (SocketHandle* listener : {&hub->clientListener, &hub->watchListener}) {
+        if (*listener != InvalidSocket) {
+            streamClose(*listener);
+            *listener = InvalidSocket;
+        }
+    }
+}
+
+struct WatchedPeer {
+    int id;
+    bool watcher;
+};
+
+// One wait and what follows it. False when the wait itself failed.
+bool turn(Hub* hub, int timeoutMs, std::string* viewerProblem, FILE* err)
+{
+    std::vector<StreamWatch> watches;
+    std::vector<WatchedPeer> peers;
+    const bool viewerOpen = !hub->viewerEnded;
+    // Room for the viewer first: while its backlog is full, clients wait.
+    const bool readClients = viewerOpen && hub->toViewer.size() < ViewerBacklogLimit;
+    auto watch = [&watches](SocketHandle socket, bool wantRead, bool wantWrite) {
+        StreamWatch added;
+        added.socket = socket;
+        added.wantRead = wantRead;
+        added.wantWrite = wantWrite;
+        watches.push_back(added);
+    };
+    if (viewerOpen) {
+        watch(hub->viewerSocket, true, !hub->toViewer.empty());
+        watch(hub->clientListener, true, false);
+        watch(hub->watchListener, true, false);
+    }
+    for (const std::vector<HubPeer>* list : {&hub->clients, &hub->watchers}) {
+        const bool watcher = list == &hub->watchers;
+        for (const HubPeer& peer : *list) {
+            // Once the viewer has ended, only what is still queued matters.
+            if (!viewerOpen && peer.out.empty()) {
+                continue;
+            }
+            watch(peer.socket, watcher ? viewerOpen : readClients, !peer.out.empty());
+            peers.push_back({peer.id, watcher});
+        }
+    }
+    std::string why;
+    if (!streamWait(watches.data(), static_cast<int>(watches.size()), timeoutMs, &why)) {
+        std::fprintf(err, "plasticarium-hub: waiting on the sockets failed: %s\n", why.c_str());
+        return false;
+    }
+    std::size_t at = 0;
+    if (viewerOpen) {
+        const StreamWatch& viewer = watches[0];
+        if (viewer.readable) {
+            std::string bytes;
+            const ReadOutcome read = readAll(hub->viewerSocket, &bytes, &why);
+            hubViewerBytes(hub, bytes);
+            if (read != ReadSome) {
+                if (read == ReadBroken) {
+                    *viewerProblem = why;
+                }
+                hubViewerEnded(hub);
+            }
+        }
+        if (!hub->viewerEnded && viewer.writable &&
+            !flush(hub->viewerSocket, &hub->toViewer, &why)) {
+            *viewerProblem = why;
+            hubViewerEnded(hub);
+        }
+        if (!hub->viewerEnded && watches[1].readable) {
+            acceptAll(hub, hub->clientListener, false);
+        }
+        if (!hub->viewerEnded && watches[2].readable) {
+            acceptAll(hub, hub->watchListener, true);
+        }
+        at = 3;
+    }
+    for (const WatchedPeer& peer : peers) {
+        servePeer(hub, peer.id, peer.watcher, watches[at++], readClients && !hub->viewerEnded);
+    }
+    // Whatever the clients sent goes out at once when there is room: most
+    // turns then need no second wait for the viewer's side.
+    if (!hub->viewerEnded && !hub->toViewer.empty() &&
+        !flush(hub->viewerSocket, &hub->toViewer, &why)) {
+        *viewerProblem = why;
+        hubViewerEnded(hub);
+    }
+    closeDropped(hub);
+    return true;
+}
+
+}  // namespace
+
+int runHub(const HubOptions& options, FILE* out, FILE* err)
+{
+    Hub hub;
+    hub.outputLimit = static_cast<std::size_t>(options.clientBuffer);
+    if (!reachViewer(&hub, options, err) ||
+        !listenOn(options, options.listen, "clients", &hub.clientListener, err) ||
+        !listenOn(options, watchPort(options), "watchers", &hub.watchListener, err)) {
+        closeEveryone(&hub);
+        if (hub.viewerSocket != InvalidSocket) {
+            streamClose(hub.viewerSocket);
+        }
+        return ExitFailed;
+    }
+    std::fprintf(out, "plasticarium-hub ready: clients on %s, watchers on %s, viewer at %s\n",
+                 streamLocalName(hub.clientListener).c_str(),
+                 streamLocalName(hub.watchListener).c_str(), hub.viewerName.c_str());
+    std::fflush(out);
+
+    std::string viewerProblem;
+    bool waitFailed = false;
+    while (!hub.viewerEnded && !waitFailed) {
+        waitFailed = !turn(&hub, -1, &viewerProblem, err);
+        printLines(&hub, out);
+    }
+    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ClosingGraceMs);
+    while (!waitFailed && anythingQueued(hub) && millisecondsUntil(deadline) > 0) {
+        waitFailed = !turn(&hub, millisecondsUntil(deadline), &viewerProblem, err);
+        printLines(&hub, out);
+    }
+    closeEveryone(&hub);
+    streamClose(hub.viewerSocket);
+    printLines(&hub, out);
+    if (waitFailed) {
+        return ExitFailed;
+    }
+    if (!viewerProblem.empty()) {
+        std::fprintf(err, "plasticarium-hub: the link to the viewer broke: %s\n",
+                     viewerProblem.c_str());
+        return ExitFailed;
+    }
+    return ExitDone;
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The hub's I/O loop: reaches the viewer, listens for clients and watchers,
+// and moves bytes between the sockets and the routing (hub_routing.h) until
+// the viewer ends. Nothing in the loop ever waits on one peer: every socket
+// is non-blocking, and one wait covers them all.
+//
+// - Before it listens, the hub asks the viewer two taper queries (they leave
+//   the state as they found it) and waits for both replies: a viewer that
+//   does not answer is held by another client, and the hub says so.
+// - Clients are read only while the bytes waiting for the viewer stay
+//   below a bound, so a flood waits in the kernel, not in the hub.
+// - Once the viewer has ended, the hub stops taking clients, hands out what
+//   is still queued (for a second at most: a peer that does not read then
+//   gets no more), and closes every connection: each sees end of stream.
+//
+// Known limitation: a write to the viewer that the kernel takes only in
+// part leaves a message split across two writes. It needs the viewer's
+// receive buffer full (hundreds of kilobytes of messages unread), and the
+// rest follows as soon as there is room, long before the viewer reaches it.
+
+#include <cstdio>
+
+#include "tools/hub/hub_options.h"
+
+// Exit status: 0 the viewer ended, 1 it could not be reached, did not
+// answer, or a port could not be taken.
+int runHub(const HubOptions& options, FILE* out, FILE* err);

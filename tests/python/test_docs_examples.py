@@ -1,7 +1,8 @@
 """Every Python example in docs/python.md, run as the user would run it,
-each against a fresh viewer on the harness: it must end with status 0 and
-print exactly the output block that follows it on the page, and an example
-that quits must leave the viewer ended with status 0."""
+each against a fresh viewer on the harness (with plasticarium-hub in front
+of it for an example that goes through the hub): it must end with status 0
+and print exactly the output block that follows it on the page, and an
+example that quits must leave the viewer ended with status 0."""
 
 import os
 import re
@@ -13,6 +14,7 @@ import unittest
 import harness
 
 SOURCE = os.environ["PLASTICARIUM_SOURCE"]
+HUB = os.environ.get("PLASTICARIUM_HUB")
 PAGE = os.path.join(SOURCE, "docs", "python.md")
 FENCE = re.compile(r"^```(\w*)\n(.*?)^```\n", re.S | re.M)
 
@@ -52,11 +54,21 @@ class PageExamples(unittest.TestCase):
                 path = os.path.join(scratch, "example_%d.py" % line)
                 with open(path, "w", encoding="utf-8") as file:
                     file.write(program)
-                if "connect(" in program:
+                through_hub = "55556" in program or "watch(" in program
+                if through_hub and not HUB:
+                    self.skipTest("plasticarium-hub is not built")
+                if "connect(" in program or through_hub:
                     with harness.Session() as session:
+                        hub = None
+                        if through_hub:
+                            hub = harness.Program([HUB, "--connect-timeout", "30"])
+                            self.addCleanup(hub.stop)
+                            hub.wait_for_text("plasticarium-hub ready", 30)
                         done = self.run_example(path, scratch)
                         if "quit()" in program:
                             self.assertEqual(session.wait_exit(), 0)
+                            if hub:
+                                self.assertEqual(hub.wait(20), 0)
                 else:
                     done = self.run_example(path, scratch)
                 if output is not None:

@@ -254,6 +254,40 @@ class PanelDrivesTheViewer(unittest.TestCase):
             self.assertLess(replayed.difference(made), 50,
                             "the replayed picture differs from the panel's:\n" + text)
 
+    def test_a_recording_played_twice_gives_the_same_picture(self):
+        scratch = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, scratch)
+        script = os.path.join(scratch, "twice.txt")
+        panel = self.start(args=["--script", script])
+        panel.click("mode-surface")
+        panel.click("point-5")
+        panel.click("coord-y")
+        panel.drag("displacement", 0.5, 0.8)
+        panel.click("solid")
+        panel.wait_idle()
+        # Recorded from a solid patch with a raised point: the wire, the
+        # overlay off and another point lowered.
+        panel.click("new-recording")
+        panel.click("solid")
+        panel.click("point-10")
+        panel.drag("displacement", 0.5, 0.2)
+        panel.click("controls")
+        panel.wait_idle()
+        made = steady_picture(self.session)
+        panel.click("save")
+        panel.wait_for(lambda p: os.path.exists(script), "Save script wrote nothing")
+        for run in ("first", "second"):
+            received = viewer_bytes_received()
+            panel.click("play")
+            harness.wait_until(lambda: viewer_bytes_received() > received, 20,
+                               "the %s play sent nothing" % run)
+            panel.wait_idle()
+            played = steady_picture(self.session)
+            with open(script) as recorded:
+                self.assertLess(played.difference(made), 50,
+                                "the %s play differs from what was made:\n%s"
+                                % (run, recorded.read()))
+
     def test_a_script_with_a_bad_line_is_refused_with_nothing_sent(self):
         scratch = harness.scratch_dir()
         self.addCleanup(shutil.rmtree, scratch)

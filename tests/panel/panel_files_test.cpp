@@ -25,14 +25,16 @@ TEST(PanelRecord, SaveWritesTheScriptAndPlayReadsItBack)
     PanelUi& ui = wire.state.ui;
     ui.scriptFile = ::testing::TempDir() + "panel_session.txt";
     saveScriptFile(&wire.state);
-    EXPECT_NE(ui.notice.find("saved 2 commands"), std::string::npos) << ui.notice;
+    EXPECT_NE(ui.notice.find("saved the state it began from and 1 command"), std::string::npos)
+        << ui.notice;
     FILE* file = std::fopen(ui.scriptFile.c_str(), "r");
     ASSERT_NE(file, nullptr);
     std::vector<ScriptLine> lines;
     readScript(file, &lines);
     std::fclose(file);
-    ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[2].text, "mode ffd");
+    ASSERT_EQ(lines.size(), 6u);
+    EXPECT_EQ(lines[0].text, "mode taper");
+    EXPECT_EQ(lines[5].text, "mode ffd");
     wire.sent.clear();
     playScriptFile(&wire.state);
     advance(&wire, 500);

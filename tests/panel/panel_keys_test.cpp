@@ -39,6 +39,8 @@ TEST(PanelKeys, EveryActionHasAKey)
         {{'q'}, ""},
         {{'q', 'n'}, ""},
         {{'q', 'y'}, "Q000"},
+        // A new recording and real-time pauses send nothing.
+        {{'r', 'l'}, ""},
     };
     for (const Case& test : cases) {
         Wire wire;

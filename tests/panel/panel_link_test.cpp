@@ -12,6 +12,7 @@
 #include "tools/panel/panel_link.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_player.h"
 
 namespace {
 
@@ -25,9 +26,10 @@ TEST(PanelConnection, TheStartStateAndTwoQueriesMakeSureTheViewerHearsThePanel)
     // Two queries: the amount is the edited parameter again, as in a fresh viewer.
     EXPECT_EQ(editedParameter(wire.state), 0);
     EXPECT_EQ(wire.state.model.centre, 499);
-    // Only the set-mode is part of what was done.
-    ASSERT_EQ(wire.state.recorded.size(), 1u);
-    EXPECT_EQ(commandText(wire.state.recorded[0].command), "mode taper");
+    // The recording begins from the start state; the handshake is no part
+    // of what was done.
+    EXPECT_TRUE(wire.state.recorded.empty());
+    EXPECT_NE(recordedScript(wire.state).find("\nmode taper\nsolid off\n"), std::string::npos);
 }
 
 TEST(PanelConnection, AViewerThatNeverAnswersIsSaidToServeAnotherClient)

@@ -12,6 +12,7 @@
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_player.h"
+#include "tools/panel/panel_restore.h"
 
 namespace {
 
@@ -28,14 +29,18 @@ std::vector<ScriptLine> scriptLines(const std::string& text)
     return lines;
 }
 
-// The messages of a script's lines as a fresh viewer would get them.
+// The messages of a script's lines as a fresh viewer would get them from a
+// client that follows it.
 std::string scriptBytes(const std::string& text, std::vector<std::string>* problems)
 {
     std::vector<ScriptLine> lines = scriptLines(text);
     EXPECT_TRUE(checkScript(ViewerModel(), &lines, problems));
     std::string bytes;
-    for (const ScriptLine& line : lines)
-        bytes += encodeMessage(line.command);
+    ViewerModel model;
+    for (const ScriptLine& line : lines) {
+        bytes += messageFor(model, line.command);
+        followCommand(&model, line.command);
+    }
     return bytes;
 }
 
@@ -72,7 +77,7 @@ TEST(PanelRecord, TheRecordedScriptReplaysTheSameBytesAtThePaceTheyWereMade)
     // bit before the solid.
     EXPECT_NE(text.find("mode surface\nwait 400\nselect 5 z\n"), std::string::npos) << text;
     EXPECT_NE(text.find("value 560\nwait 12"), std::string::npos) << text;
-    EXPECT_NE(text.find("solid\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("wait 1200\nsolid on\n"), std::string::npos) << text;
 
     // Played back through a panel of its own, the script sends the same.
     Wire replay;
@@ -83,6 +88,64 @@ TEST(PanelRecord, TheRecordedScriptReplaysTheSameBytesAtThePaceTheyWereMade)
     advance(&replay, 3000);
     EXPECT_EQ(replay.sent, done);
     EXPECT_FALSE(replay.state.player.playing);
+}
+
+// The state a model holds, as the commands that set it.
+std::string stateText(const ViewerModel& model)
+{
+    std::string text;
+    for (const ScriptCommand& command : commandsToSet(model))
+        text += commandText(command) + "\n";
+    return text;
+}
+
+TEST(PanelRecord, ARecordingSetsTheStateItBeganFromAndReplaysTheSameTwice)
+{
+    Wire wire;
+    readyWire(&wire);
+    chooseMode(&wire.state, ModeSurface);
+    advance(&wire, 100);
+    toggleSolid(&wire.state);
+    selectPoint(&wire.state, 5, 1);
+    advance(&wire, 100);
+    setDisplacement(&wire.state, 560);
+    setElevation(&wire.state, 50);
+    advance(&wire, 100);
+    ASSERT_TRUE(startRecording(&wire.state));
+    const std::string began = stateText(wire.state.model);
+    advance(&wire, 60000);
+    selectPoint(&wire.state, 10, 1);
+    advance(&wire, 100);
+    setDisplacement(&wire.state, 430);
+    toggleControls(&wire.state);
+    advance(&wire, 100);
+    std::string text = recordedScript(wire.state);
+    // It begins with the state, solid and the moved point included.
+    EXPECT_EQ(text.find("mode surface\nsolid on\nobject torus\ncontrols on\nelevation 50\n"
+                        "select 5 y\nvalue 560\n"),
+              text.find("mode surface"))
+        << text;
+    // A minute of thought is a pause of 2 s, unless real time is asked for.
+    EXPECT_NE(text.find("wait 2000\nselect 10 y\n"), std::string::npos) << text;
+    wire.state.recordRealTime = true;
+    EXPECT_NE(recordedScript(wire.state).find("wait 600"), std::string::npos)
+        << recordedScript(wire.state);
+
+    // Into a panel whose viewer stands elsewhere, twice: the same state each time.
+    Wire replay;
+    readyWire(&replay);
+    chooseMode(&replay.state, ModeFfd);
+    toggleObject(&replay.state);
+    toggleControls(&replay.state);
+    advance(&replay, 100);
+    for (int run = 0; run < 2; ++run) {
+        std::vector<std::string> problems;
+        ASSERT_TRUE(playScript(&replay.state, "recorded", scriptLines(text), &problems));
+        advance(&replay, 10000);
+        ASSERT_FALSE(replay.state.player.playing);
+        EXPECT_EQ(stateText(replay.state.model), stateText(wire.state.model)) << "run " << run;
+    }
+    EXPECT_NE(began, stateText(wire.state.model));
 }
 
 TEST(PanelRecord, AScriptWithABadLineIsShownAndNothingIsSent)

@@ -1,5 +1,6 @@
 #include "tools/panel/panel_controls.h"
 
+#include "protocol/protocol.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_player.h"
@@ -9,6 +10,15 @@ namespace {
 bool mayAct(const PanelState& state)
 {
     return panelReady(state) && !state.player.playing;
+}
+
+// A toggle as the absolute command it amounts to, so that a recording
+// replays the same whatever the viewer showed before.
+ScriptCommand toggledTo(ScriptCommandKind kind, int state)
+{
+    ScriptCommand command = commandOf(kind);
+    command.setTo = state;
+    return command;
 }
 
 }  // namespace
@@ -24,19 +34,22 @@ void chooseMode(PanelState* state, int mode)
 void toggleSolid(PanelState* state)
 {
     if (mayAct(*state) && state->model.known)
-        queueCommand(state, commandOf(CommandSolid), QueueOptions());
+        queueCommand(state, toggledTo(CommandSolid, protocolToggled(state->model.solid)),
+                     QueueOptions());
 }
 
 void toggleObject(PanelState* state)
 {
     if (mayAct(*state) && state->model.known)
-        queueCommand(state, commandOf(CommandObject), QueueOptions());
+        queueCommand(state, toggledTo(CommandObject, protocolToggled(state->model.torus)),
+                     QueueOptions());
 }
 
 void toggleControls(PanelState* state)
 {
     if (mayAct(*state) && state->model.known)
-        queueCommand(state, commandOf(CommandControls), QueueOptions());
+        queueCommand(state, toggledTo(CommandControls, protocolToggled(state->model.controls)),
+                     QueueOptions());
 }
 
 void setElevation(PanelState* state, int code)

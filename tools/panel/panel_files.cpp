@@ -59,7 +59,9 @@ void writeRecording(PanelState* state)
     if (sameFile(path, ui->playedFile))
         ui->playedFile.clear();
     ui->savedFile = path;
-    ui->notice = "saved " + std::to_string(state->recorded.size()) + " commands to " + path;
+    const size_t count = state->recorded.size();
+    ui->notice = "saved the state it began from and " + std::to_string(count) +
+                 (count == 1 ? " command to " : " commands to ") + path;
 }
 
 }  // namespace
@@ -97,6 +99,16 @@ void saveScriptFile(PanelState* state)
         return;
     }
     writeRecording(state);
+}
+
+void newRecording(PanelState* state)
+{
+    if (state->player.playing)
+        return;
+    state->ui.notice = startRecording(state)
+                           ? "recording anew from the present state"
+                           : "the state is unknown after raw bytes: choose a mode, then record";
+    state->changed = true;
 }
 
 void answerOverwrite(PanelState* state, bool overwrite)

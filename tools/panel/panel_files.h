@@ -18,6 +18,9 @@ std::string defaultScriptFile(const char* dataHome, const char* home);
 // ui.notice, or in state->error on failure. The folder of ui.defaultFile is
 // made when missing; a folder the user named must exist.
 void saveScriptFile(PanelState* state);
+
+// Begins the recording anew from the present state; the notice says so.
+void newRecording(PanelState* state);
 void answerOverwrite(PanelState* state, bool overwrite);
 
 // Reads the file, checks it whole and plays it; a bad line is listed in

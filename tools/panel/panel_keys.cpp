@@ -117,6 +117,13 @@ bool handlePanelKey(PanelState* state, int key)
     case 's':
         saveScriptFile(state);
         return true;
+    case 'r':
+        newRecording(state);
+        return true;
+    case 'l':
+        state->recordRealTime = !state->recordRealTime;
+        state->changed = true;
+        return true;
     case 'p':
         playScriptFile(state);
         return true;

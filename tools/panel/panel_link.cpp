@@ -47,7 +47,16 @@ void connectionMade(PanelState* state, double nowMs)
     state->due.clear();
     state->firstHandshakeReplyMs = -1;
     state->error.clear();
-    queueCommand(state, commandOf(CommandMode, ModeTaper), QueueOptions());
+    // A recording begins here, from the start state; a later viewer's
+    // start goes into the recording that runs.
+    const bool beginsRecording = state->recorded.empty();
+    QueueOptions start;
+    start.record = !beginsRecording;
+    queueCommand(state, commandOf(CommandMode, ModeTaper), start);
+    if (beginsRecording) {
+        state->recordFrom = state->model;
+        state->recordFromMs = nowMs;
+    }
     QueueOptions handshake;
     handshake.record = false;
     handshake.groupStart = false;
@@ -90,6 +99,8 @@ void connectionLost(PanelState* state, double nowMs)
 
 void panelTick(PanelState* state, double nowMs)
 {
+    if (state->recordFromMs < 0)
+        state->recordFromMs = nowMs;
     if (state->phase == PhaseHandshake && nowMs - state->phaseSinceMs > HandshakeTimeoutMs) {
         setLinkPhase(state, PhaseUnheard, nowMs);
         state->error =

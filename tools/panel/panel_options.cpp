@@ -67,7 +67,8 @@ const char* panelKeySummary()
 {
     return "keys: 1-5 mode, w solid, o cube, c overlay, a amount/centre,\n"
            "v value, e elevation, t turn: arrows step it 1, PgUp/PgDn 10,\n"
-           "[ ] point, x y z coordinate, s save, p play, Esc stop, q quit";
+           "[ ] point, x y z coordinate, s save, p play, Esc stop, q quit,\n"
+           "r new recording, l real-time pauses";
 }
 
 std::string panelHelpText()

@@ -142,6 +142,9 @@ void addLog(PanelState* state, const std::string& line)
 
 void queueCommand(PanelState* state, const ScriptCommand& sent, const QueueOptions& options)
 {
+    // An absolute toggle that the viewer satisfies already sends nothing.
+    if (sent.setTo != ToggleOnly && messageFor(state->model, sent).empty())
+        return;
     Outgoing outgoing;
     outgoing.command = sent;
     outgoing.record = options.record;

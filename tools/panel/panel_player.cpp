@@ -2,8 +2,11 @@
 
 #include <cmath>
 
+#include <algorithm>
+
 #include "tools/client/message_encode.h"
 #include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_restore.h"
 
 namespace {
 
@@ -21,19 +24,35 @@ void finishScript(PanelState* state, const std::string& how)
 
 std::string recordedScript(const PanelState& state)
 {
-    std::string text = "# Recorded by plasticarium-panel: everything it sent, with the pauses\n"
-                       "# between. Play it with plasticarium-remote -f FILE into a fresh viewer,\n"
-                       "# or with the panel's Play script.\n";
+    std::string text = "# Recorded by plasticarium-panel. It begins by setting the whole state\n"
+                       "# the recording began from, so it replays the same into any viewer:\n"
+                       "# play it with plasticarium-remote -f FILE or the panel's Play script.\n";
+    for (const ScriptCommand& command : commandsToSet(state.recordFrom))
+        text += commandText(command) + "\n";
+    text += state.recordRealTime ? "# What was done, with its pauses:\n"
+                                 : "# What was done, pauses of over 2 s cut to 2 s:\n";
     for (size_t at = 0; at < state.recorded.size(); ++at) {
         const RecordedCommand& sent = state.recorded[at];
-        if (at > 0) {
-            double pause = sent.atMs - state.recorded[at - 1].atMs;
-            if (pause >= ShortestWaitMs)
-                text += "wait " + std::to_string(static_cast<long>(std::lround(pause))) + "\n";
-        }
+        const double since = at > 0 ? state.recorded[at - 1].atMs : state.recordFromMs;
+        double pause = since < 0 ? 0 : sent.atMs - since;
+        if (!state.recordRealTime)
+            pause = std::min(pause, MaxRecordedWaitMs);
+        if (pause >= ShortestWaitMs)
+            text += "wait " + std::to_string(static_cast<long>(std::lround(pause))) + "\n";
         text += commandText(sent.command) + "\n";
     }
     return text;
+}
+
+bool startRecording(PanelState* state)
+{
+    if (!state->model.known || !state->model.togglesKnown)
+        return false;
+    state->recordFrom = state->model;
+    state->recordFromMs = -1;
+    state->recorded.clear();
+    state->changed = true;
+    return true;
 }
 
 bool playScript(PanelState* state, const std::string& name, std::vector<ScriptLine> lines,

@@ -9,9 +9,15 @@
 #include "tools/client/script.h"
 #include "tools/panel/panel_state.h"
 
-// Everything sent so far as a plasticarium-remote script, with wait lines
-// for the pauses between messages.
+// The recording as a plasticarium-remote script: the absolute commands that
+// set the state it began from, then everything sent since, with wait lines
+// for the pauses between (capped unless it keeps real time).
 std::string recordedScript(const PanelState& state);
+
+// Starts the recording anew from the state the panel follows now; false
+// while that state is unknown (after raw bytes).
+// Its time is taken on the next tick.
+bool startRecording(PanelState* state);
 
 // Checks the script whole against the state the panel follows; when it is
 // good, starts playing it and returns true, otherwise each bad line is in

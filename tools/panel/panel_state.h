@@ -148,7 +148,13 @@ struct PanelState {
     double frameMs = 20;
     double firstHandshakeReplyMs = -1;
 
+    // The recording: the state it began from (it begins by setting all of
+    // it), what was sent since, and whether its pauses keep real time
+    // rather than being capped at MaxRecordedWaitMs.
+    ViewerModel recordFrom;
+    double recordFromMs = 0;  // negative: from the next tick
     std::vector<RecordedCommand> recorded;
+    bool recordRealTime = false;
     ScriptPlayer player;
     // The socket to the viewer.
     ViewerLink link;
@@ -174,3 +180,6 @@ constexpr double ConnectRetryMs = 500;
 // How long one address may leave a connect unanswered (a host behind a
 // firewall that drops packets) before the next is tried.
 constexpr double ConnectPatienceMs = 3000;
+// A recording's longest pause unless it keeps real time: a minute spent
+// thinking is no part of what a replay should show.
+constexpr double MaxRecordedWaitMs = 2000;

@@ -426,6 +426,12 @@ void drawScripts(PanelState* state)
             ui->question = QuestionQuit;
         place(state, "quit");
         ImGui::EndDisabled();
+        if (ImGui::Button("New recording (r)", ImVec2(third, 0)))
+            newRecording(state);
+        place(state, "new-recording");
+        ImGui::SameLine();
+        ImGui::Checkbox("real-time pauses (l)", &state->recordRealTime);
+        place(state, "real-time", state->recordRealTime ? "on" : "off");
     }
     for (const std::string& problem : ui->problems) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);

@@ -16,11 +16,8 @@ import struct
 import sys
 import time
 
+# The network module puts this source tree's library first on the path.
 from .network import PORT
-
-# The library of this source tree, not one installed elsewhere.
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
-                                "python"))
 from plasticarium import codes  # noqa: E402
 
 REPLY_LENGTH = codes.REPLY_LENGTH

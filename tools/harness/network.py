@@ -13,7 +13,12 @@ import socket
 import subprocess
 import sys
 
-PORT = 55555
+# The library of this source tree, not one installed elsewhere.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))),
+                                "python"))
+from plasticarium import codes  # noqa: E402
+
+PORT = codes.PORT
 # Set in the environment of a command that runs in its own namespace.
 ISOLATED_MARK = "PLASTICARIUM_NETNS"
 

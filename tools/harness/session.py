@@ -9,7 +9,7 @@ import tempfile
 import time
 
 from .display import Display
-from .link import connect_client, receive_exactly
+from .link import REPLY_LENGTH, codes, connect_client, receive_exactly
 from .program import Program
 from .waiting import wait_until
 
@@ -157,7 +157,7 @@ class Session:
 
     def reply(self, timeout=10):
         """The next three-byte reply, or None when none comes in time."""
-        return receive_exactly(self.client, 3, timeout)
+        return receive_exactly(self.client, REPLY_LENGTH, timeout)
 
     def no_reply(self, wait=1.0):
         """True when nothing at all arrives within `wait` seconds."""
@@ -170,7 +170,7 @@ class Session:
             self.client.settimeout(None)
         return data == b""
 
-    def frame_on_screen(self, query=b"S000", timeout=10):
+    def frame_on_screen(self, query=codes.QUERY_MESSAGE, timeout=10):
         """Returns once a frame of the state after every handled message has
         reached the X server, so a screenshot shows it.
 

@@ -112,7 +112,7 @@ void setLinkPhase(PanelState* state, LinkPhase phase, double nowMs)
 
 void queueDragged(PanelState* state, ScriptCommandKind kind, int code, Coalesce slot)
 {
-    code = std::clamp(code, 0, 999);
+    code = std::clamp(code, LowestValidCode, HighestValidCode);
     // A key held at the end of a slider's run sends nothing more.
     if (code == presentCode(*state, kind))
         return;

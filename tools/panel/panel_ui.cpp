@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "protocol/protocol.h"
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
 #include "tools/panel/panel_model.h"
@@ -102,7 +103,8 @@ bool codeSlider(PanelState* state, const char* name, const std::string& label, i
     std::snprintf(id, sizeof id, "##%s", name);
     // The label holds the code already: a format with no conversion shows
     // just the label.
-    bool moved = ImGui::SliderInt(id, code, 0, 999, format.c_str(), ImGuiSliderFlags_AlwaysClamp);
+    bool moved = ImGui::SliderInt(id, code, LowestValidCode, HighestValidCode, format.c_str(),
+                                  ImGuiSliderFlags_AlwaysClamp);
     if (focused) {
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();

@@ -70,14 +70,16 @@ ControlPoll pollControlLink()
     // One byte more than a message, so the buffer always ends in a NUL and
     // every byte the receive did not fill is 0.
     unsigned char buffer[MessageLength + 1] = {0, 0, 0, 0, 0};
-    const int received = socketReceive(controlSocket, buffer, MessageLength);
-    if (received == SocketError) {
+    int count = 0;
+    const SocketResult received = socketReceive(controlSocket, buffer, MessageLength, &count);
+    // Nothing waiting and every real error end the poll alike.
+    if (received == SocketPending || received == SocketFailed) {
         return ControlPollNothing;
     }
     // A closed link's all-zero buffer is handled as ever: the interpreter
     // ignores it.
     handleControlMessage(buffer);
-    return received == 0 ? ControlPollEnded : ControlPollMessage;
+    return received == SocketPeerClosed ? ControlPollEnded : ControlPollMessage;
 }
 
 void handleControlMessage(const unsigned char* buffer)

@@ -1,58 +1,138 @@
-// The connect loop both client socket layers share: look the host up, try
-// each address, and try again every tenth of a second until the deadline.
-#include <chrono>
-#include <thread>
+// The connect steps both client socket layers share: look the host up once,
+// then walk its addresses, one non-blocking connect at a time.
+#include <cstring>
 
 #include "platform/client_socket.h"
 #include "platform/client_socket_system.h"
 
-namespace {
-
-using Clock = std::chrono::steady_clock;
-
-int millisecondsLeft(Clock::time_point deadline)
+bool clientResolve(const char* host, unsigned short port, std::vector<PeerAddress>* addresses,
+                   std::string* why)
 {
-    auto left =
-        std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    return left > 0 ? static_cast<int>(left) : 0;
-}
-
-}  // namespace
-
-ClientSocket clientConnect(const char* host, unsigned short port, double timeoutSeconds,
-                           std::string* why)
-{
-    if (!clientSocketsReady(why))
-        return NoClientSocket;
-    auto deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
-    std::string service = std::to_string(port);
+    addresses->clear();
+    if (!clientSocketsReady(why)) {
+        return false;
+    }
+    const std::string service = std::to_string(port);
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     hints.ai_protocol = IPPROTO_TCP;
-    for (;;) {
-        addrinfo* addresses = nullptr;
-        int lookup = getaddrinfo(host, service.c_str(), &hints, &addresses);
-        if (lookup != 0) {
-            *why = lookupFailureText(lookup);
-        } else {
-            for (addrinfo* address = addresses; address; address = address->ai_next) {
-                int waitMs = millisecondsLeft(deadline);
-                // Each try gets a moment even at the deadline, so a zero timeout
-                // still means one real attempt.
-                ClientSocket socket =
-                    connectOnce(address, waitMs > 1000 ? 1000 : (waitMs < 100 ? 100 : waitMs), why);
-                if (socket != NoClientSocket) {
-                    freeaddrinfo(addresses);
-                    return socket;
-                }
-            }
-            freeaddrinfo(addresses);
-        }
-        int left = millisecondsLeft(deadline);
-        if (left == 0)
-            return NoClientSocket;
-        std::this_thread::sleep_for(std::chrono::milliseconds(left < 100 ? left : 100));
+    addrinfo* found = nullptr;
+    const int lookup = getaddrinfo(host, service.c_str(), &hints, &found);
+    if (lookup != 0) {
+        *why = lookupFailureText(lookup);
+        return false;
     }
+    for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
+        PeerAddress peer;
+        if (address->ai_addrlen > sizeof peer.bytes) {
+            continue;
+        }
+        peer.family = address->ai_family;
+        peer.length = static_cast<int>(address->ai_addrlen);
+        std::memcpy(peer.bytes, address->ai_addr, address->ai_addrlen);
+        addresses->push_back(peer);
+    }
+    freeaddrinfo(found);
+    if (addresses->empty()) {
+        *why = "no address to connect to";
+        return false;
+    }
+    return true;
+}
+
+namespace {
+
+// Hands a connected socket over to the caller.
+SocketResult connected(ConnectAttempt* attempt, SocketHandle* socket)
+{
+    connectSettle(attempt->socket);
+    *socket = attempt->socket;
+    attempt->socket = InvalidSocket;
+    return SocketDone;
+}
+
+void dropPending(ConnectAttempt* attempt)
+{
+    if (attempt->socket != InvalidSocket) {
+        socketClose(attempt->socket);
+        attempt->socket = InvalidSocket;
+    }
+}
+
+// Begins on the current address, moving on past every one that fails at
+// once, until one connects or waits or none is left.
+SocketResult beginFromCurrent(ConnectAttempt* attempt, SocketHandle* socket)
+{
+    while (attempt->current < attempt->addresses.size()) {
+        long error = 0;
+        const SocketResult begun =
+            connectBegin(attempt->addresses[attempt->current], &attempt->socket, &error);
+        if (begun == SocketDone) {
+            return connected(attempt, socket);
+        }
+        if (begun == SocketPending) {
+            return SocketPending;
+        }
+        attempt->why = socketErrorText(error);
+        ++attempt->current;
+    }
+    if (attempt->addresses.empty()) {
+        attempt->why = "no address to connect to";
+    }
+    return SocketFailed;
+}
+
+// The current address failed with error: on to the next.
+SocketResult moveOn(ConnectAttempt* attempt, long error, SocketHandle* socket)
+{
+    dropPending(attempt);
+    attempt->why = socketErrorText(error);
+    ++attempt->current;
+    return beginFromCurrent(attempt, socket);
+}
+
+}  // namespace
+
+SocketResult clientConnectStart(ConnectAttempt* attempt, SocketHandle* socket)
+{
+    dropPending(attempt);
+    attempt->current = 0;
+    std::string why;
+    if (!clientSocketsReady(&why)) {
+        attempt->why = why;
+        attempt->current = attempt->addresses.size();
+        return SocketFailed;
+    }
+    return beginFromCurrent(attempt, socket);
+}
+
+SocketResult clientConnectFinish(ConnectAttempt* attempt, int waitMs, SocketHandle* socket)
+{
+    if (attempt->socket == InvalidSocket) {
+        return beginFromCurrent(attempt, socket);
+    }
+    long error = 0;
+    const SocketResult checked = connectCheck(attempt->socket, waitMs, &error);
+    if (checked == SocketDone) {
+        return connected(attempt, socket);
+    }
+    if (checked == SocketPending) {
+        return SocketPending;
+    }
+    return moveOn(attempt, error, socket);
+}
+
+SocketResult clientConnectSkip(ConnectAttempt* attempt, SocketHandle* socket)
+{
+    if (attempt->socket == InvalidSocket) {
+        return beginFromCurrent(attempt, socket);
+    }
+    return moveOn(attempt, connectTimedOutError(), socket);
+}
+
+void clientConnectCancel(ConnectAttempt* attempt)
+{
+    dropPending(attempt);
+    attempt->current = attempt->addresses.size();
 }

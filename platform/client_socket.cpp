@@ -1,7 +1,6 @@
 #include "platform/client_socket.h"
 
 #include <cerrno>
-#include <cstring>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -24,83 +23,115 @@ std::string lookupFailureText(int code)
     return gai_strerror(code);
 }
 
-ClientSocket connectOnce(const addrinfo* address, int waitMs, std::string* why)
+SocketResult connectBegin(const PeerAddress& address, SocketHandle* socket, long* error)
 {
-    int fd = socket(address->ai_family, address->ai_socktype, address->ai_protocol);
+    const int fd =
+        ::socket(address.family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
     if (fd < 0) {
-        *why = std::strerror(errno);
-        return NoClientSocket;
+        *error = errno;
+        return SocketFailed;
     }
-    int flags = fcntl(fd, F_GETFL, 0);
-    fcntl(fd, F_SETFL, flags | O_NONBLOCK);
-    int result = connect(fd, address->ai_addr, address->ai_addrlen);
-    if (result != 0 && errno == EINPROGRESS) {
-        pollfd waiting{fd, POLLOUT, 0};
-        if (poll(&waiting, 1, waitMs) == 1) {
-            int error = 0;
-            socklen_t length = sizeof error;
-            getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length);
-            errno = error;
-            result = error == 0 ? 0 : -1;
-        } else {
-            errno = ETIMEDOUT;
-        }
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(address.bytes),
+                  static_cast<socklen_t>(address.length)) == 0) {
+        *socket = fd;
+        return SocketDone;
     }
-    if (result != 0) {
-        *why = std::strerror(errno);
-        close(fd);
-        return NoClientSocket;
+    if (errno == EINPROGRESS) {
+        *socket = fd;
+        return SocketPending;
     }
-    fcntl(fd, F_SETFL, flags);
-    int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    return fd;
+    *error = errno;
+    ::close(fd);
+    return SocketFailed;
 }
 
-bool clientSendAll(ClientSocket socket, const char* bytes, int length)
+SocketResult connectCheck(SocketHandle socket, int waitMs, long* error)
+{
+    pollfd waiting{socket, POLLOUT, 0};
+    int ready;
+    do {
+        ready = ::poll(&waiting, 1, waitMs);
+    } while (ready < 0 && errno == EINTR);
+    if (ready < 0) {
+        *error = errno;
+        return SocketFailed;
+    }
+    if (ready == 0) {
+        return SocketPending;
+    }
+    // Writable, or in error: SO_ERROR tells which.
+    int failure = 0;
+    socklen_t length = sizeof failure;
+    if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &failure, &length) != 0) {
+        failure = errno;
+    }
+    if (failure != 0) {
+        *error = failure;
+        return SocketFailed;
+    }
+    return SocketDone;
+}
+
+void connectSettle(SocketHandle socket)
+{
+    const int flags = ::fcntl(socket, F_GETFL, 0);
+    ::fcntl(socket, F_SETFL, flags & ~O_NONBLOCK);
+    const int one = 1;
+    ::setsockopt(socket, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+}
+
+long connectTimedOutError()
+{
+    return ETIMEDOUT;
+}
+
+bool clientSendAll(SocketHandle socket, const char* bytes, int length)
 {
     while (length > 0) {
-        ssize_t sent = send(socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR)
+        const ssize_t sent = ::send(socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
+        if (sent < 0 && errno == EINTR) {
             continue;
-        if (sent <= 0)
+        }
+        if (sent <= 0) {
             return false;
+        }
         bytes += sent;
         length -= static_cast<int>(sent);
     }
     return true;
 }
 
-int clientReceive(ClientSocket socket, char* buffer, int maxLength, int timeoutMs)
+SocketResult clientReceive(SocketHandle socket, char* buffer, int maxLength, int timeoutMs,
+                           int* count)
 {
+    *count = 0;
     pollfd waiting{socket, POLLIN, 0};
     int ready;
     do {
-        ready = poll(&waiting, 1, timeoutMs);
+        ready = ::poll(&waiting, 1, timeoutMs);
     } while (ready < 0 && errno == EINTR);
-    if (ready == 0)
-        return ClientReceiveTimedOut;
-    if (ready < 0)
-        return ClientReceiveFailed;
+    if (ready == 0) {
+        return SocketPending;
+    }
+    if (ready < 0) {
+        return SocketFailed;
+    }
     ssize_t received;
     do {
-        received = recv(socket, buffer, static_cast<size_t>(maxLength), 0);
+        received = ::recv(socket, buffer, static_cast<size_t>(maxLength), 0);
     } while (received < 0 && errno == EINTR);
-    if (received < 0)
-        return ClientReceiveFailed;
-    return static_cast<int>(received);
-}
-
-void clientClose(ClientSocket socket)
-{
-    shutdown(socket, SHUT_WR);
-    char scrap[256];
-    while (recv(socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    if (received < 0) {
+        return SocketFailed;
     }
-    close(socket);
+    *count = static_cast<int>(received);
+    return received == 0 ? SocketPeerClosed : SocketDone;
 }
 
-std::string clientLastErrorText()
+void clientClose(SocketHandle socket)
 {
-    return std::strerror(errno);
+    ::shutdown(socket, SHUT_WR);
+    char scrap[256];
+    while (::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    }
+    ::close(socket);
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What each system's client socket layer gives the connect loop they share
+// What each system's client socket layer gives the connect steps they share
 // (client_connect.cpp), with the system's address lookup headers.
 #include <string>
 
@@ -13,14 +13,25 @@
 
 #include "platform/client_socket.h"
 
-// Readies the system's sockets before the first lookup (Winsock's start);
-// false, with the reason in *why, when they cannot be had.
+// Readies the system's sockets before the first lookup (the socket layer's
+// start, once for the process); false, with the reason in *why, when they
+// cannot be had.
 bool clientSocketsReady(std::string* why);
 
 // The text for a failed address lookup's code.
 std::string lookupFailureText(int code);
 
-// One non-blocking connect to one address, finished within waitMs. Returns
-// the connected socket (blocking again, small writes sent at once) or
-// NoClientSocket with the reason in *why.
-ClientSocket connectOnce(const addrinfo* address, int waitMs, std::string* why);
+// A non-blocking socket for address with its connect begun: SocketDone when
+// it connected at once, SocketPending while in progress, SocketFailed (no
+// socket kept) with the error number in *error.
+SocketResult connectBegin(const PeerAddress& address, SocketHandle* socket, long* error);
+
+// Whether a begun connect has completed, waiting up to waitMs: SocketDone,
+// SocketPending, or SocketFailed with the connect's error number in *error.
+SocketResult connectCheck(SocketHandle socket, int waitMs, long* error);
+
+// Makes a connected socket blocking again, with small writes sent at once.
+void connectSettle(SocketHandle socket);
+
+// The error number of a connect that took too long.
+long connectTimedOutError();

@@ -12,10 +12,10 @@ unsigned long currentWindowId()
     return static_cast<unsigned long>(glXGetCurrentDrawable());
 }
 
-void waitForEvents(ClientSocket socket, int timeoutMs)
+void waitForEvents(SocketHandle socket, SocketHandle connecting, int timeoutMs)
 {
     Display* display = glXGetCurrentDisplay();
-    pollfd waiting[2];
+    pollfd waiting[3];
     nfds_t count = 0;
     if (display) {
         // Xlib may already hold events it read along with a reply; poll
@@ -24,8 +24,11 @@ void waitForEvents(ClientSocket socket, int timeoutMs)
             return;
         waiting[count++] = pollfd{ConnectionNumber(display), POLLIN, 0};
     }
-    if (socket != NoClientSocket)
+    if (socket != InvalidSocket)
         waiting[count++] = pollfd{socket, POLLIN, 0};
+    // A connect's end, success or failure, makes its socket writable.
+    if (connecting != InvalidSocket)
+        waiting[count++] = pollfd{connecting, POLLOUT, 0};
     int ready;
     do {
         ready = poll(waiting, count, timeoutMs);

@@ -4,12 +4,13 @@
 // the X connection or the viewer's socket has something, so an untouched
 // panel costs nothing.
 
-#include "platform/client_socket.h"
+#include "platform/socket_layer.h"
 
 // The X id of the window whose OpenGL context is current, 0 when none.
 unsigned long currentWindowId();
 
 // Returns at once when the window system has queued events; otherwise
-// waits until the X connection or `socket` (NoClientSocket: none) is
-// readable, or timeoutMs have passed (negative: no limit).
-void waitForEvents(ClientSocket socket, int timeoutMs);
+// waits until the X connection or `socket` is readable, `connecting` (a
+// socket whose connect is pending) is writable or in error, or timeoutMs have
+// passed (negative: no limit). InvalidSocket stands for no socket.
+void waitForEvents(SocketHandle socket, SocketHandle connecting, int timeoutMs);

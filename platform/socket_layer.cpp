@@ -1,6 +1,7 @@
 #include "platform/socket_layer.h"
 
 #include <cerrno>
+#include <cstring>
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -23,6 +24,11 @@ void socketLayerRelease()
 long socketLastError()
 {
     return static_cast<long>(errno);
+}
+
+std::string socketErrorText(long code)
+{
+    return std::strerror(static_cast<int>(code));
 }
 
 SocketHandle socketCreateTcp()
@@ -48,6 +54,16 @@ bool socketListen(SocketHandle socket, int backlog)
     return ::listen(socket, backlog) == 0;
 }
 
+unsigned short socketLocalPort(SocketHandle socket)
+{
+    sockaddr_in address = {};
+    socklen_t length = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
 SocketHandle socketAccept(SocketHandle socket)
 {
     int client;
@@ -66,11 +82,14 @@ void socketSetNonBlocking(SocketHandle socket)
     }
 }
 
-int socketReceive(SocketHandle socket, unsigned char* buffer, int maxLength)
+SocketResult socketReceive(SocketHandle socket, unsigned char* buffer, int maxLength, int* count)
 {
     const ssize_t received = ::recv(socket, buffer, static_cast<size_t>(maxLength), 0);
-    // Nothing waiting and every real error look alike to the caller.
-    return received < 0 ? SocketError : static_cast<int>(received);
+    *count = received < 0 ? 0 : static_cast<int>(received);
+    if (received < 0) {
+        return errno == EAGAIN || errno == EWOULDBLOCK ? SocketPending : SocketFailed;
+    }
+    return received == 0 ? SocketPeerClosed : SocketDone;
 }
 
 void socketSend(SocketHandle socket, const char* bytes, int length)

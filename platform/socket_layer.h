@@ -1,9 +1,12 @@
 #pragma once
-// Stream sockets, the operations the control server and the reply path rely
-// on. The only code that includes the system's socket headers lives behind
-// this interface.
+// Stream sockets: the one vocabulary of every socket in the system (the
+// handle, the outcome of a call, the start of the socket layer, its error
+// numbers) and the operations the control server and the reply path rely on.
+// The client end (platform/client_socket.h) builds on it. The only code that
+// includes the system's socket headers lives behind these interfaces.
 
 #include <cstdint>
+#include <string>
 
 #ifdef _WIN32
 // Winsock's SOCKET: unsigned and pointer-sized; no valid handle is "negative",
@@ -14,16 +17,28 @@ constexpr SocketHandle InvalidSocket = ~static_cast<SocketHandle>(0);
 using SocketHandle = int;
 constexpr SocketHandle InvalidSocket = -1;
 #endif
-constexpr int SocketError = -1;
+
+// What a socket call came to, beside any byte count it hands back.
+enum SocketResult {
+    SocketDone,        // bytes moved, or the connect completed
+    SocketPeerClosed,  // the peer closed its sending side: a receive got 0 bytes
+    SocketPending,     // nothing yet: no bytes waiting, a wait ran out, a connect in progress
+    SocketFailed,      // a real error; socketLastError() or the caller's *why says which
+};
 
 // Starts the socket layer and reports the version it will use. Winsock is
-// asked for 2.2; POSIX needs no start and always succeeds with 2.2.
+// asked for 2.2 and counts its starts, so every start wants a release (a
+// client that keeps its sockets until the process ends never releases);
+// POSIX needs no start and always succeeds with 2.2.
 bool socketLayerStart(unsigned* majorVersion, unsigned* minorVersion);
 void socketLayerRelease();
 
 // The last error of the socket layer: errno on POSIX, WSAGetLastError() on
 // Windows, so the same failure prints a different number on each.
 long socketLastError();
+// The system's text for an error number of the socket layer; on Windows with
+// the number, which is what a Windows user looks up.
+std::string socketErrorText(long code);
 
 SocketHandle socketCreateTcp();
 // Binds to every local IPv4 address. On POSIX address reuse is set first so a
@@ -32,13 +47,17 @@ SocketHandle socketCreateTcp();
 // there would let another program take over a bound port.
 bool socketBindAny(SocketHandle socket, unsigned short port);
 bool socketListen(SocketHandle socket, int backlog);
-// Blocks until a client connects.
+// The port a bound socket holds (one the system chose for port 0), 0 when
+// it holds none.
+unsigned short socketLocalPort(SocketHandle socket);
+// Blocks until a client connects (a non-blocking listener returns at once).
 SocketHandle socketAccept(SocketHandle socket);
 void socketSetNonBlocking(SocketHandle socket);
 
-// Bytes received (1 ... maxLength), 0 when the peer closed its sending side,
-// SocketError when nothing is waiting or on any error.
-int socketReceive(SocketHandle socket, unsigned char* buffer, int maxLength);
+// One receive of up to maxLength bytes into buffer, their count in *count:
+// SocketDone (1 ... maxLength), SocketPeerClosed (0), SocketPending when a
+// non-blocking socket has nothing waiting, SocketFailed on any other error.
+SocketResult socketReceive(SocketHandle socket, unsigned char* buffer, int maxLength, int* count);
 // One send, no retry; a vanished peer never raises a signal (Winsock raises
 // none at all).
 void socketSend(SocketHandle socket, const char* bytes, int length);

@@ -8,12 +8,14 @@
 
 static_assert(std::is_same<SocketHandle, SOCKET>::value, "SocketHandle must be Winsock's SOCKET");
 static_assert(InvalidSocket == INVALID_SOCKET, "InvalidSocket must be INVALID_SOCKET");
-static_assert(SocketError == SOCKET_ERROR, "SocketError must be SOCKET_ERROR");
 
 bool socketLayerStart(unsigned* majorVersion, unsigned* minorVersion)
 {
     WSADATA data = {};
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
+    const int started = WSAStartup(MAKEWORD(2, 2), &data);
+    if (started != 0) {
+        // WSAStartup hands its error back instead of setting the last one.
+        WSASetLastError(started);
         return false;
     }
     // wVersion holds the version that will be used: major in the low byte.
@@ -30,6 +32,26 @@ void socketLayerRelease()
 long socketLastError()
 {
     return static_cast<long>(WSAGetLastError());
+}
+
+std::string socketErrorText(long code)
+{
+    char* text = nullptr;
+    const DWORD length = FormatMessageA(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+    std::string result = length > 0 && text != nullptr ? std::string(text, length) : "";
+    if (text != nullptr) {
+        LocalFree(text);
+    }
+    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
+                               result.back() == ' ' || result.back() == '.')) {
+        result.pop_back();
+    }
+    if (result.empty()) {
+        result = "Winsock error";
+    }
+    return result + " (" + std::to_string(code) + ")";
 }
 
 SocketHandle socketCreateTcp()
@@ -57,6 +79,16 @@ bool socketListen(SocketHandle socket, int backlog)
     return ::listen(socket, backlog) == 0;
 }
 
+unsigned short socketLocalPort(SocketHandle socket)
+{
+    sockaddr_in address = {};
+    int length = sizeof(address);
+    if (::getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        return 0;
+    }
+    return ntohs(address.sin_port);
+}
+
 SocketHandle socketAccept(SocketHandle socket)
 {
     return ::accept(socket, nullptr, nullptr);
@@ -68,11 +100,14 @@ void socketSetNonBlocking(SocketHandle socket)
     ::ioctlsocket(socket, FIONBIO, &nonBlocking);
 }
 
-int socketReceive(SocketHandle socket, unsigned char* buffer, int maxLength)
+SocketResult socketReceive(SocketHandle socket, unsigned char* buffer, int maxLength, int* count)
 {
     const int received = ::recv(socket, reinterpret_cast<char*>(buffer), maxLength, 0);
-    // Nothing waiting (WSAEWOULDBLOCK) and every real error look alike.
-    return received == SOCKET_ERROR ? SocketError : received;
+    *count = received == SOCKET_ERROR ? 0 : received;
+    if (received == SOCKET_ERROR) {
+        return WSAGetLastError() == WSAEWOULDBLOCK ? SocketPending : SocketFailed;
+    }
+    return received == 0 ? SocketPeerClosed : SocketDone;
 }
 
 void socketSend(SocketHandle socket, const char* bytes, int length)

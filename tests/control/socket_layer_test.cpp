@@ -1,3 +1,6 @@
+// The socket layer: the failures the control server relies on, with each
+// system's own error numbers (the ones its console prints), and the outcomes
+// of a receive on a real connection.
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -7,59 +10,168 @@
 #include "platform/socket_layer.h"
 #include "socket_pair.h"
 
+#ifndef _WIN32
+#include <poll.h>
+#endif
+
 namespace {
 
-TEST(SocketLayer, StartReportsVersionTwoPointTwo)
+class SocketLayer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        unsigned major = 0;
+        unsigned minor = 0;
+        ASSERT_TRUE(socketLayerStart(&major, &minor));
+    }
+    void TearDown() override
+    {
+        socketLayerRelease();
+    }
+};
+
+TEST(SocketLayerStart, ReportsVersionTwoPointTwo)
 {
     unsigned major = 0;
     unsigned minor = 0;
     EXPECT_TRUE(socketLayerStart(&major, &minor));
     EXPECT_EQ(major, 2u);
     EXPECT_EQ(minor, 2u);
+    socketLayerRelease();
 }
 
-TEST(SocketLayer, ReceiveReportsEveryFailureAsSocketError)
+// Each case makes one call fail and gives the last error right after it, or
+// 0 when the call did not fail as it should.
+long receiveOnADeadHandle()
 {
     unsigned char buffer[5] = {0, 0, 0, 0, 0};
-    EXPECT_EQ(socketReceive(InvalidSocket, buffer, 4), SocketError);
-    EXPECT_EQ(socketLastError(), EBADF);
-
-    const SocketHandle unconnected = socketCreateTcp();
-    ASSERT_NE(unconnected, InvalidSocket);
-    EXPECT_EQ(socketReceive(unconnected, buffer, 4), SocketError);
-    EXPECT_EQ(socketLastError(), ENOTCONN);
-    socketClose(unconnected);
-    EXPECT_EQ(buffer[0], 0);
-}
-
-TEST(SocketLayer, NonBlockingListenerReturnsFromAcceptAtOnce)
-{
-    // Listening without a bind takes an ephemeral port, so no fixed port is used.
-    const SocketHandle listener = socketCreateTcp();
-    ASSERT_NE(listener, InvalidSocket);
-    ASSERT_TRUE(socketListen(listener, 1));
-    socketSetNonBlocking(listener);
-    EXPECT_EQ(socketAccept(listener), InvalidSocket);
+    int count = -1;
+    const SocketResult got = socketReceive(InvalidSocket, buffer, 4, &count);
     const long error = socketLastError();
-    EXPECT_TRUE(error == EAGAIN || error == EWOULDBLOCK) << error;
-    socketShutdownSend(listener);
-    socketClose(listener);
+    return got == SocketFailed && count == 0 && buffer[0] == 0 ? error : 0;
 }
 
-// A client that has gone makes the reply's send fail with EPIPE; with the
-// signal's default action that would end the process. The child exits 0 only
-// when the send returned with that error.
+long receiveOnAnUnconnectedSocket()
+{
+    const SocketHandle unconnected = socketCreateTcp();
+    unsigned char buffer[5] = {0, 0, 0, 0, 0};
+    int count = -1;
+    const SocketResult got = socketReceive(unconnected, buffer, 4, &count);
+    const long error = socketLastError();
+    socketClose(unconnected);
+    return got == SocketFailed && count == 0 ? error : 0;
+}
+
+long sendOnADeadHandle()
+{
+    socketSend(InvalidSocket, "499", 3);
+    return socketLastError();
+}
+
+long acceptWithNoClientOnANonBlockingListener()
+{
+    // Winsock listens only on a bound socket; port 0 takes an ephemeral one.
+    const SocketHandle listener = socketCreateTcp();
+    if (!socketBindAny(listener, 0) || !socketListen(listener, 1)) {
+        socketClose(listener);
+        return 0;
+    }
+    socketSetNonBlocking(listener);
+    const SocketHandle accepted = socketAccept(listener);
+    const long error = socketLastError();
+    socketClose(listener);
+    return accepted == InvalidSocket ? error : 0;
+}
+
+long receiveWithNothingWaiting()
+{
+    const SocketPair pair = connectedPair();
+    socketSetNonBlocking(pair.ours);
+    unsigned char buffer[5] = {0, 0, 0, 0, 0};
+    int count = -1;
+    const SocketResult got = socketReceive(pair.ours, buffer, 4, &count);
+    const long error = socketLastError();
+    socketClose(pair.ours);
+    socketClose(pair.peer);
+    return got == SocketPending && count == 0 ? error : 0;
+}
+
+long bindAPortALiveListenerHolds()
+{
+    const SocketHandle holder = plainListener();
+    const SocketHandle second = socketCreateTcp();
+    long error = 0;
+    if (holder != InvalidSocket && !socketBindAny(second, socketLocalPort(holder))) {
+        error = socketLastError();
+    }
+    socketClose(second);
+    socketClose(holder);
+    return error;
+}
+
+TEST_F(SocketLayer, EachFailureGivesTheSystemsOwnErrorNumber)
+{
+    const struct {
+        const char* what;
+        long (*provoke)();
+        long expected;
+    } cases[] = {
+        {"receive on a dead handle", receiveOnADeadHandle, Expected.deadHandle},
+        {"receive on an unconnected socket", receiveOnAnUnconnectedSocket, Expected.notConnected},
+        {"send on a dead handle", sendOnADeadHandle, Expected.deadHandle},
+        {"accept with no client, non-blocking", acceptWithNoClientOnANonBlockingListener,
+         Expected.wouldBlock},
+        {"receive with nothing waiting", receiveWithNothingWaiting, Expected.wouldBlock},
+        {"bind a port a live listener holds", bindAPortALiveListenerHolds, Expected.addressInUse},
+    };
+    for (const auto& row : cases) {
+        EXPECT_EQ(row.provoke(), row.expected) << row.what;
+    }
+}
+
+TEST_F(SocketLayer, AReceiveTakesAtMostItsLengthAndSeesThePeerClose)
+{
+    const SocketPair pair = connectedPair();
+    ASSERT_NE(pair.ours, InvalidSocket);
+    ASSERT_TRUE(clientSendAll(pair.peer, "S052Q", 5));
+    unsigned char buffer[5] = {0, 0, 0, 0, 0};
+    int count = 0;
+    EXPECT_EQ(socketReceive(pair.ours, buffer, 4, &count), SocketDone);
+    EXPECT_EQ(count, 4);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), "S052");
+    clientClose(pair.peer);
+    // The fifth byte came before the end of stream.
+    EXPECT_EQ(socketReceive(pair.ours, buffer, 4, &count), SocketDone);
+    EXPECT_EQ(count, 1);
+    EXPECT_EQ(buffer[0], 'Q');
+    EXPECT_EQ(socketReceive(pair.ours, buffer, 4, &count), SocketPeerClosed);
+    EXPECT_EQ(count, 0);
+    socketClose(pair.ours);
+}
+
+#ifndef _WIN32
+// Exits 0 only when a send to a peer that has gone returned EPIPE instead of
+// raising SIGPIPE with its default action, which would end the process.
+void sendToAPeerThatHasGone()
+{
+    std::signal(SIGPIPE, SIG_DFL);
+    const SocketPair pair = connectedPair();
+    socketClose(pair.peer);
+    // The first send meets the closed peer, which resets the connection;
+    // once that reset is in, the next send gets EPIPE.
+    socketSend(pair.ours, "499", 3);
+    pollfd reset = {};
+    reset.fd = pair.ours;
+    reset.events = POLLERR;
+    ::poll(&reset, 1, 5000);
+    socketSend(pair.ours, "499", 3);
+    std::_Exit(pair.ours != InvalidSocket && socketLastError() == EPIPE ? 0 : 1);
+}
+
 TEST(SocketLayerDeathTest, SendToAPeerThatHasClosedRaisesNoSignal)
 {
-    EXPECT_EXIT(
-        {
-            std::signal(SIGPIPE, SIG_DFL);
-            const SocketPair pair = connectedPair();
-            socketClose(pair.peer);
-            socketSend(pair.ours, "499", 3);
-            std::_Exit(pair.ours != InvalidSocket && socketLastError() == EPIPE ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(sendToAPeerThatHasGone(), ::testing::ExitedWithCode(0), "");
 }
+#endif
 
 }  // namespace

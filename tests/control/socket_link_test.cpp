@@ -22,7 +22,7 @@ TEST(ReplySender, SendsTheReplyOnTheControlSocket)
     controlSocket = saved;
 
     bool ended = false;
-    EXPECT_EQ(drainPeer(pair.peer, &ended), "519000");
+    EXPECT_EQ(readPeer(pair.peer, 6, &ended), "519000");
     EXPECT_FALSE(ended);
     socketClose(pair.ours);
     socketClose(pair.peer);
@@ -40,7 +40,7 @@ TEST(ControlLinkClose, ShutsTheSendingSideDownThenClosesTheHandle)
 
     closeControlLink();
     bool ended = false;
-    EXPECT_EQ(drainPeer(pair.peer, &ended), "");
+    EXPECT_EQ(readPeer(pair.peer, 1, &ended), "");
     EXPECT_TRUE(ended) << "the peer saw no end of stream";
     EXPECT_FALSE(isOpen(pair.ours)) << "the handle was not closed";
     EXPECT_EQ(controlSocket, InvalidSocket);

@@ -1,8 +1,29 @@
 #include "tools/client/viewer_link.h"
 
+#include <thread>
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr int RetryPauseMs = 100;
+constexpr int LongestWaitPerAddressMs = 1000;
+// Each try gets a moment even at the deadline, so a zero timeout still means
+// one real attempt.
+constexpr int ShortestWaitPerAddressMs = 100;
+
+// A connected socket becomes the link's; anything else leaves it unconnected.
+SocketResult adopt(ViewerLink* link, SocketResult step, SocketHandle connected, std::string* why)
+{
+    if (step == SocketDone) {
+        link->socket = connected;
+        link->pending.clear();
+        link->lost = false;
+    } else if (step == SocketFailed) {
+        *why = link->connecting.why;
+    }
+    return step;
+}
 
 }  // namespace
 
@@ -25,17 +46,86 @@ bool parsePort(const std::string& text, int* port)
     return true;
 }
 
+bool linkResolve(ViewerLink* link, const char* host, int port, std::string* why)
+{
+    linkClose(link);
+    return clientResolve(host, static_cast<unsigned short>(port), &link->connecting.addresses, why);
+}
+
+SocketResult linkStartConnect(ViewerLink* link, std::string* why)
+{
+    linkClose(link);
+    SocketHandle connected = InvalidSocket;
+    const SocketResult step = clientConnectStart(&link->connecting, &connected);
+    return adopt(link, step, connected, why);
+}
+
+SocketResult linkFinishConnect(ViewerLink* link, int waitMs, std::string* why)
+{
+    if (linkConnected(*link))
+        return SocketDone;
+    SocketHandle connected = InvalidSocket;
+    const SocketResult step = clientConnectFinish(&link->connecting, waitMs, &connected);
+    return adopt(link, step, connected, why);
+}
+
+SocketResult linkSkipAddress(ViewerLink* link, std::string* why)
+{
+    if (linkConnected(*link))
+        return SocketDone;
+    SocketHandle connected = InvalidSocket;
+    const SocketResult step = clientConnectSkip(&link->connecting, &connected);
+    return adopt(link, step, connected, why);
+}
+
+SocketHandle linkPendingSocket(const ViewerLink& link)
+{
+    return link.connecting.socket;
+}
+
+size_t linkAddressIndex(const ViewerLink& link)
+{
+    return link.connecting.current;
+}
+
 bool linkConnect(ViewerLink* link, const char* host, int port, double timeoutSeconds,
                  std::string* why)
 {
-    *link = ViewerLink();
-    link->socket = clientConnect(host, static_cast<unsigned short>(port), timeoutSeconds, why);
-    return link->socket != NoClientSocket;
+    const auto deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
+    bool resolved = false;
+    for (;;) {
+        // A failed lookup is tried again with the connects: the name may
+        // come once the network does.
+        if (!resolved)
+            resolved = linkResolve(link, host, port, why);
+        if (resolved) {
+            SocketResult step = linkStartConnect(link, why);
+            while (step == SocketPending) {
+                const size_t trying = linkAddressIndex(*link);
+                const int left = millisecondsUntil(deadline);
+                const int waitMs =
+                    left > LongestWaitPerAddressMs
+                        ? LongestWaitPerAddressMs
+                        : (left < ShortestWaitPerAddressMs ? ShortestWaitPerAddressMs : left);
+                step = linkFinishConnect(link, waitMs, why);
+                if (step == SocketPending && linkAddressIndex(*link) == trying)
+                    step = linkSkipAddress(link, why);
+            }
+            if (step == SocketDone)
+                return true;
+        }
+        const int left = millisecondsUntil(deadline);
+        if (left == 0)
+            return false;
+        std::this_thread::sleep_for(
+            std::chrono::milliseconds(left < RetryPauseMs ? left : RetryPauseMs));
+    }
 }
 
 bool linkConnected(const ViewerLink& link)
 {
-    return link.socket != NoClientSocket && !link.lost;
+    return link.socket != InvalidSocket && !link.lost;
 }
 
 bool linkSend(ViewerLink* link, const std::string& message)
@@ -53,10 +143,12 @@ LinkReceive linkReceive(ViewerLink* link, int timeoutMs)
     if (!linkConnected(*link))
         return LinkGone;
     char buffer[64];
-    int received = clientReceive(link->socket, buffer, sizeof buffer, timeoutMs);
-    if (received == ClientReceiveTimedOut)
+    int received = 0;
+    const SocketResult got =
+        clientReceive(link->socket, buffer, sizeof buffer, timeoutMs, &received);
+    if (got == SocketPending)
         return LinkNothing;
-    if (received <= 0) {
+    if (got != SocketDone) {
         link->lost = true;
         return LinkGone;
     }
@@ -88,7 +180,10 @@ WaitOutcome linkAwaitReply(ViewerLink* link, int timeoutMs, std::string* reply)
 
 void linkClose(ViewerLink* link)
 {
-    if (link->socket != NoClientSocket)
+    if (link->socket != InvalidSocket)
         clientClose(link->socket);
-    *link = ViewerLink();
+    clientConnectCancel(&link->connecting);
+    link->socket = InvalidSocket;
+    link->pending.clear();
+    link->lost = false;
 }

@@ -2,7 +2,8 @@
 // The connection to the viewer that both clients use: connecting, sending a
 // message in one write, and gathering the three-digit replies, which the
 // stream may hand over in pieces. The remote waits on it with timeouts; the
-// panel only takes what its poll says has arrived.
+// panel only takes what its poll says has arrived, and connects in steps
+// that never block its window.
 
 #include <chrono>
 #include <string>
@@ -11,7 +12,9 @@
 #include "protocol/protocol.h"
 
 struct ViewerLink {
-    ClientSocket socket = NoClientSocket;
+    SocketHandle socket = InvalidSocket;
+    // The host's addresses, looked up once, and the connect in progress.
+    ConnectAttempt connecting;
     // Reply bytes read but not yet taken.
     std::string pending;
     // The viewer closed the connection, or a send or receive failed: nothing
@@ -22,10 +25,35 @@ struct ViewerLink {
 // A port number 1 ... 65535 from the command line's text.
 bool parsePort(const std::string& text, int* port);
 
-// Connects, trying until timeoutSeconds have passed (0: one attempt). On
-// failure the link stays unconnected and *why says what the last try met.
+// Connects, trying every address again every tenth of a second until
+// timeoutSeconds have passed (0: one attempt), so that a client started
+// together with the viewer finds it once it listens; each address gets up to
+// a second. Blocks meanwhile. On failure the link stays unconnected and *why
+// says what the last try met.
 bool linkConnect(ViewerLink* link, const char* host, int port, double timeoutSeconds,
                  std::string* why);
+
+// The same connect in steps, for a loop that must never stall:
+// - linkResolve once, before a window opens (a name's lookup may take long;
+//   a numeric address takes none); the addresses stay until the next resolve.
+// - linkStartConnect begins on the first address; linkFinishConnect looks
+//   whether the connect completed, waiting up to waitMs (0: not at all): call
+//   it when linkPendingSocket is writable or in error, or on each pass.
+// - linkSkipAddress gives up on the address in progress as timed out and
+//   begins on the next; linkClose drops a pending connect.
+// Each returns SocketDone once linkConnected, SocketPending while a connect
+// is in progress (on linkPendingSocket), SocketFailed when every address failed
+// (*why says what the last one met, "Connection refused") until the next
+// start.
+bool linkResolve(ViewerLink* link, const char* host, int port, std::string* why);
+SocketResult linkStartConnect(ViewerLink* link, std::string* why);
+SocketResult linkFinishConnect(ViewerLink* link, int waitMs, std::string* why);
+SocketResult linkSkipAddress(ViewerLink* link, std::string* why);
+// Which of the resolved addresses the connect is on (0 first; their count
+// once every one has failed).
+size_t linkAddressIndex(const ViewerLink& link);
+// The socket whose connect is pending, InvalidSocket when none is.
+SocketHandle linkPendingSocket(const ViewerLink& link);
 
 bool linkConnected(const ViewerLink& link);
 
@@ -49,6 +77,7 @@ WaitOutcome linkAwaitReply(ViewerLink* link, int timeoutMs, std::string* reply);
 // it has passed: the timeout to hand to a wait.
 int millisecondsUntil(std::chrono::steady_clock::time_point deadline);
 
-// Closes the connection (an orderly close: the viewer runs on) and forgets
-// what was pending.
+// Closes the connection (an orderly close: the viewer runs on) or drops the
+// connect in progress, and forgets what was pending; the resolved addresses
+// stay for the next start.
 void linkClose(ViewerLink* link);

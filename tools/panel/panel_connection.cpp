@@ -15,22 +15,53 @@ double panelNowMs()
     return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
 }
 
+namespace {
+
+// A connect never waits here: it starts when one is due, and each pass looks
+// whether it has ended (the loop's poll wakes on the socket's end), or moves
+// on once its address has had its time.
+void stepConnect(PanelState* state, double now)
+{
+    ViewerLink* link = &state->link;
+    std::string why;
+    SocketResult step;
+    bool freshAddress = true;
+    if (connectDue(*state, now)) {
+        step = linkStartConnect(link, &why);
+    } else if (connectPatienceOver(*state, now)) {
+        step = linkSkipAddress(link, &why);
+    } else if (state->connectPending) {
+        const size_t trying = linkAddressIndex(*link);
+        step = linkFinishConnect(link, 0, &why);
+        freshAddress = linkAddressIndex(*link) != trying;
+    } else {
+        return;
+    }
+    if (step == SocketDone) {
+        connectionMade(state, now);
+    } else if (step == SocketFailed) {
+        connectionFailed(state, why, now);
+    } else if (freshAddress) {
+        connectionPending(state, now);
+    }
+}
+
+}  // namespace
+
+bool resolveViewer(PanelState* state, std::string* why)
+{
+    return linkResolve(&state->link, state->host.c_str(), state->port, why);
+}
+
 void serviceConnection(PanelState* state)
 {
     ViewerLink* link = &state->link;
-    double now = panelNowMs();
-    if (connectDue(*state, now)) {
-        std::string why;
-        if (linkConnect(link, state->host.c_str(), state->port, 0, &why))
-            connectionMade(state, now);
-        else
-            connectionFailed(state, why, now);
-    }
-    if (!linkConnected(*link) && link->socket != NoClientSocket) {
+    stepConnect(state, panelNowMs());
+    if (!linkConnected(*link) && link->socket != InvalidSocket) {
         linkClose(link);
         connectionLost(state, panelNowMs());
     }
-    if (link->socket == NoClientSocket)
+    if (link->socket == InvalidSocket)
         return;
     while (linkReceive(link, 0) == LinkGotBytes) {
     }

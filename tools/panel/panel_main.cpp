@@ -192,6 +192,13 @@ int main(int argc, char** argv)
     }
     glutInit(&argc, argv);
     panelInit(&panel, options.host, options.port, panelNowMs());
+    // Before the window opens: a name's lookup may take long, and nothing
+    // may stall the window later.
+    if (!resolveViewer(&panel, &why)) {
+        std::fprintf(stderr, "plasticarium-panel: cannot look up %s: %s\n", options.host.c_str(),
+                     why.c_str());
+        return 1;
+    }
     panel.ui.defaultFile = defaultScriptFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     panel.ui.scriptFile = options.scriptFile.empty() ? panel.ui.defaultFile : options.scriptFile;
     panel.ui.framesToDraw = FramesAfterInput;
@@ -245,7 +252,7 @@ int main(int argc, char** argv)
         double now = panelNowMs();
         double wake = nextWakeMs(panel, now);
         int timeout = wake < 0 ? -1 : static_cast<int>(wake - now) + 1;
-        waitForEvents(panel.link.socket, timeout);
+        waitForEvents(panel.link.socket, linkPendingSocket(panel.link), timeout);
     }
     // An orderly close: the viewer runs on, as it does when any client leaves.
     // The window and its context are gone by now, so the OpenGL side of

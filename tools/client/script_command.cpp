@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <vector>
 
+#include "protocol/protocol.h"
+
 namespace {
 
 std::vector<std::string> splitWords(const std::string& text)
@@ -56,7 +58,7 @@ bool parseRawBytes(const std::string& word, std::string* bytes, std::string* why
         *why = "bad escape (write a byte as \\xNN with two hex digits, a backslash as \\\\)";
         return false;
     }
-    if (bytes->empty() || bytes->size() > 4) {
+    if (bytes->empty() || bytes->size() > static_cast<size_t>(MessageLength)) {
         *why = "raw takes 1 to 4 bytes (a space is \\x20)";
         return false;
     }
@@ -206,7 +208,8 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
     };
     for (const Coded& coded : codedCommands) {
         if (name == coded.name) {
-            if (arguments != 1 || !parseNumber(words[1], 0, 999, &parsed.number))
+            if (arguments != 1 ||
+                !parseNumber(words[1], LowestValidCode, HighestValidCode, &parsed.number))
                 return fail(why, (std::string(coded.name) + " takes one number 0 ... 999").c_str());
             parsed.kind = coded.kind;
             *command = parsed;
@@ -239,10 +242,10 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
             parsed.sweepTarget = CommandValue;
         else
             return fail(why, "sweep moves elevation, azimuth or value");
-        if (!parseNumber(words[2], 0, 999, &parsed.from) ||
-            !parseNumber(words[3], 0, 999, &parsed.to))
+        if (!parseNumber(words[2], LowestValidCode, HighestValidCode, &parsed.from) ||
+            !parseNumber(words[3], LowestValidCode, HighestValidCode, &parsed.to))
             return fail(why, "FROM and TO are numbers 0 ... 999");
-        if (!parseNumber(words[4], 1, 999, &parsed.step))
+        if (!parseNumber(words[4], 1, HighestValidCode, &parsed.step))
             return fail(why, "STEP is a number 1 ... 999");
         if (!parseNumber(words[5], 0, 60000, &parsed.stepMs))
             return fail(why, "MS is a number 0 ... 60000");

@@ -24,9 +24,13 @@ TEST_PACKAGES+=(python3-venv python3-pip python3-setuptools python3-wheel)
 TEST_PACKAGES+=(desktop-file-utils man-db)
 # The prompt's test types into plasticarium-remote at a terminal.
 TEST_PACKAGES+=(tmux)
-# The Windows build (scripts/windows) and its tests under wine.
-WINDOWS_PACKAGES=(cmake make zip xz-utils python3 googletest g++-mingw-w64-x86-64-posix
-  gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev wine wine64)
+# The Windows build (scripts/windows): the cross compilers, the exes' icon
+# (rendered from its SVG), the panel's font, the zip and the installer.
+WINDOWS_PACKAGES=(cmake make zip xz-utils bzip2 python3 googletest g++-mingw-w64-x86-64-posix
+  gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev librsvg2-bin
+  fonts-dejavu-core nsis)
+# Its tests, under wine (scripts/test).
+WINE_PACKAGES=(wine wine64)
 
 say() { printf '==> %s\n' "$*"; }
 

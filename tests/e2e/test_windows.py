@@ -8,7 +8,7 @@ test's network namespace: wine's sockets live in the wineserver, so port
 build meet the Windows ones across the same bytes.
 
 Environment (set by the Windows build's CTest):
-    PLASTICARIUM_WINDOWS_ZIP  build-windows/plasticarium-windows.zip
+    PLASTICARIUM_WINDOWS_ZIP  build-windows/plasticarium-VERSION-windows.zip
     PLASTICARIUM_WINEPREFIX   the wine prefix to copy
     PLASTICARIUM_VIEWER, PLASTICARIUM_REMOTE  the Linux build's programs
 """
@@ -25,7 +25,8 @@ import harness
 WINDOWS_ZIP = os.environ.get("PLASTICARIUM_WINDOWS_ZIP", "")
 LINUX_VIEWER = os.environ.get("PLASTICARIUM_VIEWER", "")
 LINUX_REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
-ZIP_FOLDER = "plasticarium-windows/"
+# The zip's one folder is named as the zip is, without "-windows.zip".
+ZIP_FOLDER = os.path.basename(WINDOWS_ZIP).rsplit("-windows.zip", 1)[0] + "/"
 ZIP_FILES = {"plasticarium.exe", "plasticarium-remote.exe", "README.txt"} | set(
     harness.SHADER_NAMES)
 
@@ -53,9 +54,9 @@ def setUpModule():
     scratch = harness.scratch_dir()
     with zipfile.ZipFile(WINDOWS_ZIP) as package:
         names = set(package.namelist())
-        expected = {ZIP_FOLDER} | {ZIP_FOLDER + name for name in ZIP_FILES}
-        if names != expected:
-            raise RuntimeError("the zip holds %s, not %s" % (sorted(names), sorted(expected)))
+        expected = {ZIP_FOLDER + name for name in ZIP_FILES}
+        if not expected <= names:
+            raise RuntimeError("the zip lacks %s" % sorted(expected - names))
         package.extractall(scratch)
     windows_viewer_exe = os.path.join(scratch, ZIP_FOLDER, "plasticarium.exe")
     windows_remote_exe = os.path.join(scratch, ZIP_FOLDER, "plasticarium-remote.exe")

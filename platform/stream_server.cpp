@@ -1,11 +1,9 @@
 #include "platform/stream_server.h"
 
 #include <cerrno>
-#include <cstring>
 #include <vector>
 
 #include <arpa/inet.h>
-#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -51,20 +49,20 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
     }
     const int fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
     if (fd < 0) {
-        *why = std::strerror(errno);
+        *why = socketErrorText(errno);
         freeaddrinfo(found);
         return InvalidSocket;
     }
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 16) != 0) {
-        *why = std::strerror(errno);
+        *why = socketErrorText(errno);
         close(fd);
         freeaddrinfo(found);
         return InvalidSocket;
     }
     freeaddrinfo(found);
-    streamSetNonBlocking(fd);
+    socketSetNonBlocking(fd);
     return fd;
 }
 
@@ -76,51 +74,46 @@ SocketHandle streamAccept(SocketHandle listener, std::string* name)
     if (fd < 0) {
         return InvalidSocket;
     }
-    streamSetNonBlocking(fd);
+    socketSetNonBlocking(fd);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     *name = addressName(peer);
     return fd;
 }
 
-void streamSetNonBlocking(SocketHandle socket)
-{
-    fcntl(socket, F_SETFL, fcntl(socket, F_GETFL, 0) | O_NONBLOCK);
-}
-
-StreamOutcome streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
-                            std::string* why)
+SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
+                           std::string* why)
 {
     const ssize_t got = recv(socket, buffer, static_cast<size_t>(maxLength), 0);
     if (got > 0) {
         *count = static_cast<int>(got);
-        return StreamDone;
+        return SocketDone;
     }
     *count = 0;
     if (got == 0) {
-        return StreamClosed;
+        return SocketPeerClosed;
     }
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-        return StreamPending;
+        return SocketPending;
     }
-    *why = std::strerror(errno);
-    return StreamFailed;
+    *why = socketErrorText(errno);
+    return SocketFailed;
 }
 
-StreamOutcome streamSend(SocketHandle socket, const char* bytes, int length, int* count,
-                         std::string* why)
+SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int* count,
+                        std::string* why)
 {
     const ssize_t sent = send(socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
     if (sent >= 0) {
         *count = static_cast<int>(sent);
-        return sent > 0 ? StreamDone : StreamPending;
+        return sent > 0 ? SocketDone : SocketPending;
     }
     *count = 0;
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
-        return StreamPending;
+        return SocketPending;
     }
-    *why = std::strerror(errno);
-    return StreamFailed;
+    *why = socketErrorText(errno);
+    return SocketFailed;
 }
 
 bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why)
@@ -133,7 +126,7 @@ bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why
     }
     int ready = poll(polled.data(), static_cast<nfds_t>(count), timeoutMs);
     if (ready < 0 && errno != EINTR) {
-        *why = std::strerror(errno);
+        *why = socketErrorText(errno);
         return false;
     }
     for (int at = 0; at < count; ++at) {

@@ -21,23 +21,17 @@ SocketHandle streamListen(const char* address, int port, std::string* why);
 // "ADDRESS:PORT".
 SocketHandle streamAccept(SocketHandle listener, std::string* name);
 
-// Makes a connected socket non-blocking (one the client layer opened).
-void streamSetNonBlocking(SocketHandle socket);
-
-enum StreamOutcome {
-    StreamDone,     // *count bytes moved (at least one)
-    StreamPending,  // nothing to read, or no room to write, now
-    StreamClosed,   // the peer ended its sending side (receive only)
-    StreamFailed,   // the connection broke; *why says how
-};
-
-StreamOutcome streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
-                            std::string* why);
+// Each of these moves up to length bytes now and gives their count in
+// *count: SocketDone (at least one moved), SocketPending (nothing to read,
+// or no room to write, now), SocketPeerClosed (the peer ended its sending
+// side; receive only), SocketFailed (the connection broke; *why says how).
+SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
+                           std::string* why);
 
 // Writes as much of the bytes as there is room for; a vanished peer never
 // raises a signal.
-StreamOutcome streamSend(SocketHandle socket, const char* bytes, int length, int* count,
-                         std::string* why);
+SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int* count,
+                        std::string* why);
 
 // One socket in a wait: what is wanted, and what the wait found. An error
 // or a hang-up counts as readable, even when reading is not wanted, so that

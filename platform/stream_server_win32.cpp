@@ -1,6 +1,6 @@
 // The stream server on Winsock 2.2: the same behaviour as the POSIX one,
-// with WSAPoll for the wait. Winsock is started by whoever connects to the
-// viewer first (the client layer); a listen before that starts it here.
+// with WSAPoll for the wait. Each listen takes a start of the socket layer,
+// held for the listener's life, which is the process's.
 #include "platform/stream_server.h"
 
 #include <vector>
@@ -9,26 +9,6 @@
 #include <ws2tcpip.h>
 
 namespace {
-
-std::string errorText(int code)
-{
-    char* text = nullptr;
-    const DWORD length = FormatMessageA(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-    std::string result = length > 0 && text != nullptr ? std::string(text, length) : "";
-    if (text != nullptr) {
-        LocalFree(text);
-    }
-    while (!result.empty() && (result.back() == '\n' || result.back() == '\r' ||
-                               result.back() == ' ' || result.back() == '.')) {
-        result.pop_back();
-    }
-    if (result.empty()) {
-        result = "Winsock error";
-    }
-    return result + " (" + std::to_string(code) + ")";
-}
 
 bool wouldBlock(int code)
 {
@@ -55,9 +35,10 @@ std::string addressName(const sockaddr_storage& address)
 
 SocketHandle streamListen(const char* address, int port, std::string* why)
 {
-    WSADATA data;
-    if (WSAStartup(MAKEWORD(2, 2), &data) != 0) {
-        *why = "Winsock could not be started";
+    unsigned major = 0;
+    unsigned minor = 0;
+    if (!socketLayerStart(&major, &minor)) {
+        *why = socketErrorText(socketLastError());
         return InvalidSocket;
     }
     addrinfo hints{};
@@ -68,12 +49,12 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
     const std::string service = std::to_string(port);
     const int lookup = getaddrinfo(address, service.c_str(), &hints, &found);
     if (lookup != 0) {
-        *why = errorText(lookup);
+        *why = socketErrorText(lookup);
         return InvalidSocket;
     }
     const SOCKET listener = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
     if (listener == INVALID_SOCKET) {
-        *why = errorText(WSAGetLastError());
+        *why = socketErrorText(WSAGetLastError());
         freeaddrinfo(found);
         return InvalidSocket;
     }
@@ -84,13 +65,13 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
                sizeof exclusive);
     if (bind(listener, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0 ||
         listen(listener, 16) != 0) {
-        *why = errorText(WSAGetLastError());
+        *why = socketErrorText(WSAGetLastError());
         closesocket(listener);
         freeaddrinfo(found);
         return InvalidSocket;
     }
     freeaddrinfo(found);
-    streamSetNonBlocking(listener);
+    socketSetNonBlocking(listener);
     return listener;
 }
 
@@ -102,54 +83,48 @@ SocketHandle streamAccept(SocketHandle listener, std::string* name)
     if (accepted == INVALID_SOCKET) {
         return InvalidSocket;
     }
-    streamSetNonBlocking(accepted);
+    socketSetNonBlocking(accepted);
     BOOL one = TRUE;
     setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
     *name = addressName(peer);
     return accepted;
 }
 
-void streamSetNonBlocking(SocketHandle socket)
-{
-    u_long on = 1;
-    ioctlsocket(socket, FIONBIO, &on);
-}
-
-StreamOutcome streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
-                            std::string* why)
+SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
+                           std::string* why)
 {
     const int got = recv(socket, buffer, maxLength, 0);
     if (got > 0) {
         *count = got;
-        return StreamDone;
+        return SocketDone;
     }
     *count = 0;
     if (got == 0) {
-        return StreamClosed;
+        return SocketPeerClosed;
     }
     const int code = WSAGetLastError();
     if (wouldBlock(code)) {
-        return StreamPending;
+        return SocketPending;
     }
-    *why = errorText(code);
-    return StreamFailed;
+    *why = socketErrorText(code);
+    return SocketFailed;
 }
 
-StreamOutcome streamSend(SocketHandle socket, const char* bytes, int length, int* count,
-                         std::string* why)
+SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int* count,
+                        std::string* why)
 {
     const int sent = send(socket, bytes, length, 0);
     if (sent >= 0) {
         *count = sent;
-        return sent > 0 ? StreamDone : StreamPending;
+        return sent > 0 ? SocketDone : SocketPending;
     }
     *count = 0;
     const int code = WSAGetLastError();
     if (wouldBlock(code)) {
-        return StreamPending;
+        return SocketPending;
     }
-    *why = errorText(code);
-    return StreamFailed;
+    *why = socketErrorText(code);
+    return SocketFailed;
 }
 
 bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why)
@@ -163,7 +138,7 @@ bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why
     }
     const int ready = WSAPoll(polled.data(), static_cast<ULONG>(count), timeoutMs);
     if (ready == SOCKET_ERROR) {
-        *why = errorText(WSAGetLastError());
+        *why = socketErrorText(WSAGetLastError());
         return false;
     }
     for (int at = 0; at < count; ++at) {

@@ -81,7 +81,7 @@ bool reachViewer(Hub* hub, const HubOptions& options, FILE* err)
         return false;
     }
     hub->viewerSocket = link.socket;
-    streamSetNonBlocking(hub->viewerSocket);
+    socketSetNonBlocking(hub->viewerSocket);
     return true;
 }
 
@@ -104,12 +104,12 @@ bool flush(SocketHandle socket, std::string* out, std::string* why)
 {
     while (!out->empty()) {
         int count = 0;
-        const StreamOutcome sent =
+        const SocketResult sent =
             streamSend(socket, out->data(), static_cast<int>(out->size()), &count, why);
-        if (sent == StreamFailed) {
+        if (sent == SocketFailed) {
             return false;
         }
-        if (sent == StreamPending) {
+        if (sent == SocketPending) {
             return true;
         }
         out->erase(0, static_cast<std::size_t>(count));
@@ -125,15 +125,15 @@ ReadOutcome readAll(SocketHandle socket, std::string* bytes, std::string* why)
     char buffer[ReadChunk];
     for (;;) {
         int count = 0;
-        const StreamOutcome got = streamReceive(socket, buffer, ReadChunk, &count, why);
-        if (got == StreamDone) {
+        const SocketResult got = streamReceive(socket, buffer, ReadChunk, &count, why);
+        if (got == SocketDone) {
             bytes->append(buffer, static_cast<std::size_t>(count));
             continue;
         }
-        if (got == StreamPending) {
+        if (got == SocketPending) {
             return ReadSome;
         }
-        return got == StreamClosed ? ReadEnded : ReadBroken;
+        return got == SocketPeerClosed ? ReadEnded : ReadBroken;
     }
 }
 

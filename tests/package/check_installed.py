@@ -5,8 +5,9 @@ first on PATH). The prefix is the one above the plasticarium on PATH:
 - its desktop entry passes desktop-file-validate without a word, starts a
   program of the prefix, and names an icon the prefix has: the SVG and a PNG
   of each size, each the size its folder says;
-- the tour is among the examples, the copyright names the MIT (Expat)
-  licence, and every manual page renders with its NAME line;
+- the tour and presets for every mode are among the examples, the copyright
+  names the MIT (Expat) licence, and every manual page renders with its NAME
+  line;
 - plasticarium-panel --help runs;
 - the installed plasticarium starts under an Xvfb of the harness, the
   installed plasticarium-remote drives it through the usual exchange, and
@@ -99,15 +100,24 @@ def check_icons(prefix, name):
 
 
 def check_examples_and_licence(prefix):
-    tour = os.path.join(prefix, "share", "plasticarium", "examples", "tour.txt")
+    examples = os.path.join(prefix, "share", "plasticarium", "examples")
+    tour = os.path.join(examples, "tour.txt")
     if not os.path.isfile(tour):
         raise Failed("no %s" % tour)
+    presets = os.path.join(examples, "presets")
+    named = os.listdir(presets) if os.path.isdir(presets) else []
+    missing = [mode for mode in ("taper", "twist", "bend", "surface", "ffd")
+               if not any(name.startswith(mode + "-") and name.endswith(".txt")
+                          for name in named)]
+    if missing:
+        raise Failed("no preset for %s in %s" % (", ".join(missing), presets))
     copyright_file = os.path.join(prefix, "share", "doc", "plasticarium", "copyright")
     with open(copyright_file, encoding="utf-8") as text:
         words = text.read()
     if "License: Expat" not in words or "MIT" not in words:
         raise Failed("%s names no MIT (Expat) licence" % copyright_file)
-    say("the tour is among the examples; the copyright names the MIT licence")
+    say("the tour and presets for every mode are among the examples; the copyright names "
+        "the MIT licence")
 
 
 def check_manual_pages(prefix):

@@ -72,7 +72,7 @@ class OfflineInstall(unittest.TestCase):
 
     def test_its_manual_reads_with_pydoc(self):
         self.assertEqual(self.install.returncode, 0, self.install.stdout + self.install.stderr)
-        done = subprocess.run([self.python, "-m", "pydoc", "plasticarium.viewer"],
+        done = subprocess.run([self.python, "-m", "pydoc", "plasticarium"],
                               capture_output=True, text=True, env=clean_env(), cwd=self.scratch,
                               timeout=60)
         self.assertEqual(done.returncode, 0, done.stderr)

@@ -12,6 +12,8 @@ BUILD_PACKAGES+=(libimgui-dev fonts-dejavu-core)
 BUILD_PACKAGES+=(librsvg2-bin)
 # plasticarium-remote's prompt edits its line through libedit.
 BUILD_PACKAGES+=(libedit-dev)
+# The panel saves the viewer's picture as a PNG file through libpng.
+BUILD_PACKAGES+=(libpng-dev)
 # What the tests and the headless runs need on top.
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
   glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick

@@ -9,6 +9,8 @@ import os
 import random
 import socket
 import subprocess
+import threading
+import time
 import unittest
 
 import harness
@@ -128,6 +130,193 @@ class HubWithThreeClients(unittest.TestCase):
                              queries)
             self.assertIn("client %s left mid-message; its 3 last bytes were not forwarded"
                           % ids[2], hub.text())
+
+
+@unittest.skipUnless(HUB and REMOTE, "plasticarium-hub or plasticarium-remote is not built")
+class RemoteJoiningASession(unittest.TestCase):
+
+    # (what another client sends first and the replies it reads; the
+    # remote's arguments; its exit status; what it prints; what it sends)
+    CASES = [
+        ("a selection in the surface mode another client set",
+         b"0300S0526520", 1, ["select 5 z"], 0, either(520), ["S052"]),
+        ("solid on where another client made it solid sends no flip",
+         b"1000", 0, ["solid on", "select 5 z"], 0, either(520), ["S052"]),
+        ("a query in the twist mode another client set is refused",
+         b"0100", 0, ["query"], 2, None, []),
+    ]
+
+    def test_the_remote_checks_its_script_against_the_session(self):
+        with harness.Session() as session:
+            session.wait_for_text(harness.WAITING)
+            hub = harness.Hub()
+            self.addCleanup(hub.close)
+            watcher = hub.watcher()
+            self.addCleanup(watcher.close)
+            watcher.lines_until_ready()
+            other = hub.client()
+            self.addCleanup(other.close)
+            other_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+            for name, setup, answers, args, status, printed, sends in self.CASES:
+                with self.subTest(name):
+                    other.sendall(setup)
+                    replies(other, answers)
+                    done = subprocess.run([REMOTE, "--port", "55556"] + args,
+                                          capture_output=True, text=True, timeout=60)
+                    self.assertEqual(done.returncode, status, done.stderr)
+                    if printed is not None:
+                        self.assertEqual(len(done.stdout.split()), 1, done.stdout)
+                        self.assertIn(done.stdout.strip().encode(), printed)
+                    else:
+                        self.assertIn("line 1: query", done.stderr)
+                        self.assertIn("the session the hub holds (mode twist", done.stderr)
+                    # What the remote sent, from its join to its leave.
+                    if status == 2:
+                        # Refused before connecting: the next event is the
+                        # other client's next message.
+                        other.sendall(b"0300")
+                        marker = "send %s 0300" % other_id
+                        self.assertEqual(watcher.until(lambda line: line.startswith("join ") or
+                                                       line == marker)[-1], marker)
+                        continue
+                    remote = watcher.until(lambda line: line.startswith("join ") and
+                                           line.split()[1] != other_id)[-1].split()[1]
+                    lines = watcher.until(lambda line: line == "leave " + remote)
+                    self.assertEqual([line.split()[2] for line in lines
+                                      if line.startswith("send %s " % remote)], sends)
+            other.sendall(b"Q000")
+            self.assertEqual(hub.wait_exit(), 0, hub.text())
+
+
+class HeldBackWatch:
+    """A stand-in watch port in front of the hub's: it passes on the hub's
+    lines, but holds back ``ready`` and all after it until ``release()``,
+    so that what the hub tells after the state reaches its reader late."""
+
+    def __init__(self, watcher):
+        self.watcher = watcher
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.at_ready = threading.Event()
+        self.released = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def _serve(self):
+        reader, _ = self.listener.accept()
+        with reader:
+            line = self.watcher.line()
+            while line is not None:
+                if line == "ready":
+                    self.at_ready.set()
+                    self.released.wait(30)
+                try:
+                    reader.sendall(line.encode("ascii") + b"\n")
+                except OSError:
+                    return  # the reader has gone
+                line = self.watcher.line(timeout=30)
+
+    def release(self):
+        self.released.set()
+
+    def close(self):
+        self.released.set()
+        self.listener.close()
+
+
+@unittest.skipUnless(HUB and REMOTE, "plasticarium-hub or plasticarium-remote is not built")
+class RemoteJoiningWhileAnotherDrives(unittest.TestCase):
+
+    def test_what_others_send_before_the_join_counts(self):
+        with harness.Session() as session:
+            session.wait_for_text(harness.WAITING)
+            hub = harness.Hub()
+            self.addCleanup(hub.close)
+            watcher = hub.watcher()
+            self.addCleanup(watcher.close)
+            watcher.lines_until_ready()
+            other = hub.client()
+            self.addCleanup(other.close)
+            other_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+            other.sendall(b"0300")
+            watcher.until(lambda line: line == "send %s 0300" % other_id)
+
+            # The remote reads the state while the patch is shown; before it
+            # hears "ready", another client switches to the twist.
+            relay_source = hub.watcher()
+            self.addCleanup(relay_source.close)
+            relay = HeldBackWatch(relay_source)
+            self.addCleanup(relay.close)
+            remote = subprocess.Popen([REMOTE, "--port", "55556", "--watch", str(relay.port),
+                                       "select 0 z"], stdout=subprocess.PIPE,
+                                      stderr=subprocess.PIPE, text=True)
+            self.addCleanup(remote.kill)
+            self.assertTrue(relay.at_ready.wait(30), "the relay never read the hub's ready")
+            other.sendall(b"0100")
+            watcher.until(lambda line: line == "send %s 0100" % other_id)
+            relay.release()
+            out, err = remote.communicate(timeout=60)
+            self.assertEqual(remote.returncode, 2, err)
+            self.assertEqual(out, "")
+            self.assertIn("line 1: select 0 z", err)
+            self.assertIn("(mode twist", err)
+            # It joined, saw the twist, and left without sending anything.
+            joined = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+            lines = watcher.until(lambda line: line == "leave " + joined)
+            self.assertEqual([line for line in lines if line.startswith("send %s " % joined)],
+                             [])
+
+
+def slow_reader(port):
+    """A client that reads as little as the system lets it, and never asks."""
+    client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+    client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
+    client.connect(("127.0.0.1", port))
+    return client
+
+
+@unittest.skipUnless(HUB, "plasticarium-hub is not built")
+class HubDroppingASlowReader(unittest.TestCase):
+
+    # The hub's console names who was dropped; no watcher of the test's own
+    # is open, so that only the slow reader falls behind. (A client that
+    # stops reading needs thousands of replies, one per frame of the viewer,
+    # before the kernel's buffers are full: the routing's unit test has it.)
+    CASES = ["watcher"]
+
+    def test_one_that_stops_reading_is_dropped_and_the_others_go_on(self):
+        for who in self.CASES:
+            with self.subTest(who), harness.Session() as session:
+                session.wait_for_text(harness.WAITING)
+                hub = harness.Hub(["--client-buffer", "4096"])
+                self.addCleanup(hub.close)
+                worker = hub.client()
+                self.addCleanup(worker.close)
+                worker.sendall(b"0300")
+                slow = slow_reader(hub.listen if who == "client" else hub.watch)
+                self.addCleanup(slow.close)
+                # Queries until the hub gives up on the one not reading; the
+                # worker reads all of its replies throughout.
+                deadline = time.monotonic() + 120
+                while " dropped: it stopped reading" not in hub.text():
+                    self.assertLess(time.monotonic(), deadline, hub.text())
+                    if who == "client":
+                        try:
+                            slow.sendall(b"S001" * 256)
+                        except OSError:
+                            pass  # dropped while sending: the loop's test tells
+                    else:
+                        worker.sendall(b"S001" * 256)
+                        self.assertEqual(len(replies(worker, 256)), 256)
+                said = [line for line in hub.text().splitlines() if " dropped: " in line]
+                self.assertEqual(len(said), 1, hub.text())
+                self.assertTrue(said[0].startswith(who + " "), said)
+                self.assertTrue(harness.end_of_stream(slow, skip_unread=True))
+                # The others go on: the worker's next query gets its reply.
+                worker.sendall(b"S001")
+                self.assertEqual(len(replies(worker, 1)), 1)
+                worker.sendall(b"Q000")
+                self.assertEqual(hub.wait_exit(), 0, hub.text())
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")

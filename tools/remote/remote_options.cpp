@@ -34,7 +34,7 @@ bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* wh
             inlineValue = true;
         }
         if (name != "--host" && name != "--port" && name != "--connect-timeout" &&
-            name != "--reply-timeout" && name != "-f") {
+            name != "--reply-timeout" && name != "--watch" && name != "-f") {
             *why = "unknown option " + word;
             return false;
         }
@@ -54,6 +54,13 @@ bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* wh
         } else if (name == "--port") {
             if (!parsePort(value, &options->port)) {
                 *why = "--port takes 1 ... 65535, not " + value;
+                return false;
+            }
+        } else if (name == "--watch") {
+            if (value == "none") {
+                options->watch = -1;
+            } else if (!parsePort(value, &options->watch)) {
+                *why = "--watch takes 1 ... 65535 or none, not " + value;
                 return false;
             }
         } else if (name == "--connect-timeout" || name == "--reply-timeout") {
@@ -77,6 +84,16 @@ bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* wh
         return false;
     }
     return true;
+}
+
+int remoteWatchPort(const RemoteOptions& options)
+{
+    // The viewer's own port has no hub behind it, and a viewer on another
+    // port may have one at the next.
+    if (options.watch != 0) {
+        return options.watch < 0 ? 0 : options.watch;
+    }
+    return options.port == DefaultPort || options.port == 65535 ? 0 : options.port + 1;
 }
 
 const char* remoteCommandSummary()
@@ -128,6 +145,9 @@ std::string remoteHelpText()
         ")\n"
         "  --connect-timeout S     keep trying to connect for S seconds (10), then exit 1\n"
         "  --reply-timeout S       wait S seconds for a reply that is due (2), then exit 1\n"
+        "  --watch N|none          the watch port of a hub at --host, asked for the state\n"
+        "                          of the session it holds (the port after --port, none\n"
+        "                          for the viewer's own 55555)\n"
         "  -f FILE                 read the script from FILE, - for standard input\n"
         "  --help                  this text\n"
         "\n"
@@ -145,6 +165,14 @@ std::string remoteHelpText()
         "message and the session goes on; end it with quit (which ends the viewer) or\n"
         "with end-of-file (the viewer runs on). Without quit the viewer keeps running\n"
         "after the client leaves, but it takes no second client.\n"
+        "\n"
+        "Through plasticarium-hub (--port 55556) many clients share one viewer, whose\n"
+        "state is then what they made it. The client asks the hub's watch port\n"
+        "(--watch, the port after --port) for that state, follows it up to its own\n"
+        "join, and checks the script against it (a bad line's report then names the\n"
+        "session's state, and nothing is sent); when nothing there answers as a hub,\n"
+        "the state is a fresh viewer's. What other clients change while the script\n"
+        "runs is not followed.\n"
         "\n"
         "Exit status: 0 done, 1 no connection or a due reply missing, 2 bad script or usage.\n"
         "\n"

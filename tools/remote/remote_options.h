@@ -11,6 +11,9 @@ struct RemoteOptions {
     int port = DefaultPort;
     double connectTimeoutSeconds = 10.0;
     double replyTimeoutSeconds = 2.0;
+    // The watch port of a hub at host, asked for the state of the session
+    // it holds: 0 for the one after --port, -1 for none.
+    int watch = 0;
     bool help = false;
     // -f FILE, or "-" for standard input.
     bool fromFile = false;
@@ -21,6 +24,9 @@ struct RemoteOptions {
 
 // Fills *options from argv; on a bad option returns false with the reason.
 bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* why);
+
+// The watch port to ask, or 0 for none.
+int remoteWatchPort(const RemoteOptions& options);
 
 // The text of --help.
 std::string remoteHelpText();

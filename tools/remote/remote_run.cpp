@@ -8,6 +8,8 @@
 #include "tools/remote/remote_options.h"
 #include "tools/client/script.h"
 #include "tools/remote/prompt_input.h"
+#include "platform/socket_layer.h"
+#include "tools/remote/remote_join.h"
 #include "tools/remote/remote_session.h"
 
 namespace {
@@ -82,6 +84,19 @@ int runPrompt(RemoteSession* session, FILE* in)
     return status;
 }
 
+// Checks the script against the state it will meet; the problems go to err.
+bool scriptFits(const ViewerModel& model, bool joined, std::vector<ScriptLine>* script, FILE* err)
+{
+    std::vector<std::string> problems;
+    if (checkScript(joined ? model : ViewerModel(), script, &problems))
+        return true;
+    for (const std::string& problem : problems)
+        std::fprintf(err, "%s\n", problem.c_str());
+    if (joined)
+        std::fprintf(err, "(checked against %s)\n", sessionSummary(model).c_str());
+    return false;
+}
+
 int runScript(RemoteSession* session, const std::vector<ScriptLine>& script)
 {
     for (const ScriptLine& line : script) {
@@ -126,10 +141,25 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
     } else {
         readScript(in, &script);
     }
-    std::vector<std::string> problems;
-    if (!prompt && !checkScript(ViewerModel(), &script, &problems)) {
-        for (const std::string& problem : problems)
-            std::fprintf(err, "%s\n", problem.c_str());
+    // A hub in front of the viewer holds a session whose state its clients
+    // made: the script is checked against that, once before connecting and
+    // again at the join, for what others sent in between.
+    HubJoin join;
+    bool joined = false;
+    const int replyTimeoutMs = static_cast<int>(options.replyTimeoutSeconds * 1000.0 + 0.5);
+    const int watchPort = remoteWatchPort(options);
+    if (watchPort != 0) {
+        const JoinOutcome outcome =
+            openSessionWatch(options.host, watchPort, replyTimeoutMs, &join, &why);
+        if (outcome == JoinFailed) {
+            std::fprintf(err, "plasticarium-remote: the hub at %s:%d: %s\n", options.host.c_str(),
+                         watchPort, why.c_str());
+            return ExitLinkFailed;
+        }
+        joined = outcome == JoinedHub;
+    }
+    if (!prompt && !scriptFits(join.model, joined, &script, err)) {
+        linkClose(&join.watch);
         return ExitBadScript;
     }
 
@@ -140,8 +170,28 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
         std::fprintf(err, "connecting to %s:%d ...\n", options.host.c_str(), options.port);
         std::fflush(err);
     }
-    if (!connectSession(&session, options))
+    if (!connectSession(&session, options)) {
+        linkClose(&join.watch);
         return ExitLinkFailed;
+    }
+    if (joined) {
+        if (!followUntilJoined(&join, socketLocalPort(session.link.socket), replyTimeoutMs,
+                               &why)) {
+            std::fprintf(err, "plasticarium-remote: the hub at %s:%d: %s\n", options.host.c_str(),
+                         watchPort, why.c_str());
+            linkClose(&session.link);
+            return ExitLinkFailed;
+        }
+        if (!prompt && !scriptFits(join.model, joined, &script, err)) {
+            linkClose(&session.link);
+            return ExitBadScript;
+        }
+        session.model = join.model;
+        if (prompt) {
+            std::fprintf(err, "joined %s, of the viewer at %s\n",
+                         sessionSummary(join.model).c_str(), join.viewerName.c_str());
+        }
+    }
     int status = prompt ? runPrompt(&session, in) : runScript(&session, script);
     linkClose(&session.link);
     return status;

@@ -1,14 +1,17 @@
 """The presets of examples/presets/: each is a plasticarium-remote script
 named MODE-NAME.txt that opens with its title, and played through the real
 plasticarium-remote into the real viewer it gives the same picture whatever
-was played before it.
+was played before it: in one run of the remote after the others, and
+through plasticarium-hub as a client of its own, into a viewer that the
+other presets, played the same way, left as they left it.
 
 A picture is taken once the screen shows the end of the script: in the
 modes that answer queries the script played ends with two that leave the
 picture as it is (a frame of the state before them is on the screen once
 both have come back); the twist mode answers none, so there the kernel's
-count shows when the viewer has read every byte and the end of the link,
-and the picture is taken once the screen stops changing.
+count shows when the viewer has read every byte (through the hub: all
+that the hub forwarded, once its watch tells that the remote left), and
+the picture is taken once the screen stops changing.
 """
 
 import itertools
@@ -24,6 +27,7 @@ SOURCE = os.environ.get("PLASTICARIUM_SOURCE",
                         os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", ".."))
 PRESET_DIR = os.path.join(SOURCE, "examples", "presets")
 REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
+HUB = os.environ.get("PLASTICARIUM_HUB", "")
 MODES = ("taper", "twist", "bend", "surface", "ffd")
 # A picture "changes" when at least CHANGED pixels differ by more than 24 in
 # some channel.
@@ -93,6 +97,44 @@ def viewer_unread():
     return None
 
 
+OPPOSITE = {"on": "off", "off": "on", "torus": "cube", "cube": "torus"}
+FRESH_TOGGLES = {"solid": "off", "object": "torus", "controls": "on"}
+
+
+def toggles_after(toggles, text):
+    """The toggles after the script, from those before it."""
+    toggles = dict(toggles)
+    for line in commands(text):
+        words = line.split()
+        if words[0] == "mode":
+            toggles["controls"] = "on"
+        elif words[0] in toggles and len(words) == 2:
+            toggles[words[0]] = words[1]
+    return toggles
+
+
+def contrary(toggles):
+    """A script that sets every toggle the other way."""
+    return "".join("%s %s\n" % (name, OPPOSITE[value]) for name, value in toggles.items())
+
+
+def remote_joins_sessions():
+    """Whether the remote asks a hub's watch for the session's state, so
+    that its absolute commands hold through the hub."""
+    if not REMOTE:
+        return False
+    done = subprocess.run([REMOTE, "--help"], capture_output=True, text=True, timeout=60)
+    return "--watch" in done.stdout
+
+
+def settled_picture(session, tail):
+    """The picture of the end of a script that was played with `tail`."""
+    if tail:
+        return session.screenshot()
+    harness.wait_until(lambda: viewer_unread() == 0, 60, "the viewer did not read it all")
+    return harness.steady(session.screenshot, 30, "the picture did not settle")
+
+
 def picture_after(testcase, script, mode, text):
     """The viewer's picture once `script` has been played into a fresh
     viewer through plasticarium-remote, from standard input."""
@@ -103,11 +145,7 @@ def picture_after(testcase, script, mode, text):
                                "-f", "-"], input=script + tail, capture_output=True,
                               text=True, timeout=300)
         testcase.assertEqual(done.returncode, 0, done.stderr)
-        if tail:
-            return session.screenshot()
-        harness.wait_until(lambda: viewer_unread() == 0, 60,
-                           "the viewer did not read the whole script")
-        return harness.steady(session.screenshot, 30, "the picture did not settle")
+        return settled_picture(session, tail)
 
 
 class PresetFiles(unittest.TestCase):
@@ -172,6 +210,50 @@ class PresetPictures(unittest.TestCase):
         for (a, one), (b, other) in itertools.combinations(pictures.items(), 2):
             with self.subTest(pair=(a, b)):
                 self.assertGreaterEqual(one.difference(other), CHANGED)
+
+
+
+@unittest.skipUnless(HUB and remote_joins_sessions(),
+                     "plasticarium-hub is not built, or the remote does not join its session")
+class PresetsThroughTheHub(unittest.TestCase):
+    def play(self, hub, watcher, script, mode="", text=""):
+        """Plays the script through the hub as a remote of its own; returns
+        the picture once the screen shows its end (None when no mode is
+        given)."""
+        tail = settling_tail(mode, text) if mode else ""
+        done = subprocess.run([REMOTE, "--port", str(hub.listen), "--connect-timeout", "20",
+                               "--reply-timeout", "20", "-f", "-"], input=script + tail,
+                              capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        client = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+        # The hub has forwarded all the remote sent once it tells its leave.
+        watcher.until(lambda line: line.split()[:2] == ["leave", client])
+        return settled_picture(self.session, tail) if mode else None
+
+    def test_each_preset_played_twice_into_one_viewer_gives_one_picture(self):
+        found = presets()
+        with harness.Session() as self.session:
+            self.session.wait_for_text(harness.WAITING)
+            hub = harness.Hub()
+            self.addCleanup(hub.close)
+            watcher = hub.watcher()
+            self.addCleanup(watcher.close)
+            watcher.lines_until_ready()
+            # In order, then the other way after the disorder, each the
+            # second time after every toggle was set the other way from
+            # how the first found it.
+            first, before, toggles = {}, {}, FRESH_TOGGLES
+            for name, mode, text in found:
+                before[name] = toggles
+                first[name] = self.play(hub, watcher, text, mode, text)
+                toggles = toggles_after(toggles, text)
+            self.play(hub, watcher, DISORDER)
+            for name, mode, text in reversed(found):
+                with self.subTest(name):
+                    self.play(hub, watcher, contrary(before[name]))
+                    second = self.play(hub, watcher, text, mode, text)
+                    self.assertTrue(first[name] == second, "%d pixels differ between the plays"
+                                    % first[name].difference(second, threshold=0))
 
 
 if __name__ == "__main__":

@@ -13,7 +13,7 @@
 #include "app/keyboard.h"
 #include "app/main_loop.h"
 #include "app/viewer_options.h"
-#include "control/control_server.h"
+#include "app/window_opening.h"
 #include "platform/process_setup.h"
 #include "platform/window_placement.h"
 #include "render/frame_rendering.h"
@@ -23,8 +23,6 @@ namespace {
 constexpr const char* WindowTitle = "Plasticarium";
 constexpr int WindowX = 0;
 constexpr int WindowY = 0;
-constexpr int WindowWidth = 600;
-constexpr int WindowHeight = 360;
 }  // namespace
 
 int main(int argc, char** argv)
@@ -52,15 +50,7 @@ int main(int argc, char** argv)
     // Before the toolkit and Mesa take their first blocks.
     setUpAllocator();
 
-    glutInit(&argc, argv);
-    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowPosition(WindowX, WindowY);
-    glutInitWindowSize(WindowWidth, WindowHeight);
-
-    // Blocks until the client is connected; no window exists meanwhile.
-    startControlServer(options.port);
-
-    glutCreateWindow(WindowTitle);
+    openWindowForClient(&argc, argv, WindowTitle, WindowX, WindowY, options.port);
     makeWindowTopmost(WindowTitle);
 
     glutDisplayFunc(options.sleepWhenIdle ? drawFrame : displayFrame);

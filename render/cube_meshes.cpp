@@ -21,7 +21,7 @@ struct CubeFace {
 };
 
 // Drawing order: +z, +x, -z, -x, +y, -y.
-constexpr CubeFace CubeFaces[6] = {
+constexpr CubeFace CubeFaces[CubeFaceCount] = {
     {2, 1.0f, 0, true, 1, true},  {0, 1.0f, 2, false, 1, true}, {2, -1.0f, 0, false, 1, true},
     {0, -1.0f, 2, true, 1, true}, {1, 1.0f, 0, true, 2, false}, {1, -1.0f, 0, true, 2, true},
 };
@@ -89,6 +89,11 @@ void sendVertex(const Point3& p)
 }
 
 }  // namespace
+
+void cubeCellCorners(int face, int a, int b, float half, float step, Point3 corners[4])
+{
+    cellCorners(CubeFaces[face], a, b, half, step, corners);
+}
 
 void triangleNormal(const Point3& p0, const Point3& p1, const Point3& p2, Point3* normal)
 {

@@ -6,8 +6,15 @@
 constexpr int SolidCubeCells = 30;
 constexpr int WireCubeCells = 15;
 
+constexpr int CubeFaceCount = 6;
+
 void drawSolidCube(float edgeLength);
 void drawWireCube(float edgeLength);
+
+// Corners C0 ... C3 of cell (a, b) of face `face` (0 ... 5, in drawing
+// order), counter-clockwise seen from outside, for a cube of half edge
+// `half` cut into cells of side `step`.
+void cubeCellCorners(int face, int a, int b, float half, float step, Point3 corners[4]);
 
 // Unit vector of (p1 - p0) x (p2 - p0), in single precision.
 void triangleNormal(const Point3& p0, const Point3& p1, const Point3& p2, Point3* normal);

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr double TorusInnerRadius = 0.3;
-constexpr double TorusOuterRadius = 1.7;
-constexpr int SolidTorusDivisions = 100;
-constexpr int WireTorusDivisions = 40;
 constexpr float LatticeRange = 4.0f;
 constexpr double FieldOfViewDeg = 60.0;
 constexpr double NearPlane = 1.0;
@@ -34,6 +30,8 @@ void useDeformProgram(GLuint program)
 }
 
 }  // namespace
+
+void (*modelDrawer)() = drawModel;
 
 void displayFrame()
 {
@@ -101,14 +99,14 @@ void drawTaperMode()
     useDeformProgram(shaderPrograms.taperProgram);
     glUniform1f(shaderPrograms.locTaper, scene.amount);
     glUniform1f(shaderPrograms.locTaperCen, scene.centre);
-    drawModel();
+    modelDrawer();
 }
 
 void drawTwistMode()
 {
     useDeformProgram(shaderPrograms.twistProgram);
     glUniform1f(shaderPrograms.locTwistAngle, scene.amount);
-    drawModel();
+    modelDrawer();
 }
 
 void drawBendMode()
@@ -116,7 +114,7 @@ void drawBendMode()
     useDeformProgram(shaderPrograms.bendProgram);
     glUniform1f(shaderPrograms.locBendRate, scene.amount);
     glUniform1f(shaderPrograms.locBendCen, scene.centre);
-    drawModel();
+    modelDrawer();
 }
 
 void drawFfdMode()
@@ -124,7 +122,7 @@ void drawFfdMode()
     useDeformProgram(shaderPrograms.ffdProgram);
     glUniform3fv(shaderPrograms.locCLpoints, LatticePointCount, &scene.latticeCurrent[0].x);
     glUniform3f(shaderPrograms.locCoordRange, LatticeRange, LatticeRange, LatticeRange);
-    drawModel();
+    modelDrawer();
     if (scene.showControls) {
         // The lattice is shown where its points are, not deformed by itself.
         glUseProgram(0);

@@ -5,6 +5,11 @@
 constexpr double CameraDistance = 7.0;
 constexpr double CameraPi = 3.141592653589;
 constexpr float CubeEdgeLength = 2.4f;
+constexpr double TorusInnerRadius = 0.3;
+constexpr double TorusOuterRadius = 1.7;
+// Sides and rings of the toolkit's torus.
+constexpr int SolidTorusDivisions = 100;
+constexpr int WireTorusDivisions = 40;
 
 // One frame, then at once a request for the next: the display callback of
 // the loop that draws flat out.
@@ -21,3 +26,8 @@ void drawFfdMode();
 
 // The torus or the cube, solid or wire, as the scene state chooses.
 void drawModel();
+
+// What the four deformation modes call to draw the model: drawModel. A
+// program that shares the viewer's frame but sends the model another way
+// (the benchmark's floor, from static vertex buffers) puts its own here.
+extern void (*modelDrawer)();

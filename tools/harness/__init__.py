@@ -61,6 +61,11 @@ Parts (each a module of its own):
   shows), ``wait_idle()`` (all sent and answered), ``screenshot()``,
   ``cpu_seconds()``; ``picture_beside_viewer()`` poses the viewer and the
   panel side by side for a picture.
+- wine: ``WinePrefix(source)`` a scratch copy of a wine prefix for one test
+  (``env``, ``run(argv)``, ``running(display)`` starts wine's services
+  there and ends every wine process afterwards, ``run_line(line)`` a
+  command line as typed at a Windows prompt, ``remove()``), its menu
+  builder off; ``windows_path(path)`` names a Linux path as wine does.
 
 Typical use::
 
@@ -108,5 +113,6 @@ from .session import (CONNECTED, SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HE
                       Session, ShaderFolder, copy_shaders, sanitizer_report, scratch_dir,
                       shader_dir, viewer_env)
 from .waiting import steady, wait_until
+from .wine import WinePrefix, windows_path
 
 SCREEN = XVFB_SCREEN

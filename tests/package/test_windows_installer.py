@@ -1,0 +1,184 @@
+"""The Windows installer, as a user runs it: under wine on Xvfb.
+
+Each test installs silently (setup.exe /S /D=FOLDER, typed as at a Windows
+prompt) into a scratch folder whose name has a space, in a wine prefix of
+its own, and then:
+- the folder holds what the zip holds, and the uninstaller; the Start menu
+  has its four entries and the system its uninstall entry;
+- the installed viewer, started from another folder, reads its shaders from
+  its own and answers the status query with 499;
+- the installed panel's --launch brings up the viewer's window and its own;
+- the installed panel drives the installed viewer, and its keys change the
+  picture;
+- the silent uninstall removes every file, entry and key it put down, and
+  leaves a file of the user's in the folder (and so the folder) alone.
+
+Environment (set by the Windows build's CTest):
+    PLASTICARIUM_WINDOWS_SETUP  build-windows/plasticarium-VERSION-setup.exe
+    PLASTICARIUM_WINDOWS_ZIP    build-windows/plasticarium-VERSION-windows.zip
+    PLASTICARIUM_WINEPREFIX     the wine prefix to copy
+"""
+
+import glob
+import os
+import re
+import unittest
+import zipfile
+
+import harness
+
+SETUP = os.environ.get("PLASTICARIUM_WINDOWS_SETUP", "")
+ZIP = os.environ.get("PLASTICARIUM_WINDOWS_ZIP", "")
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plasticarium"
+MENU_ENTRIES = {"Plasticarium.lnk", "Plasticarium tour.lnk", "Plasticarium documentation.lnk",
+                "Uninstall Plasticarium.lnk"}
+
+
+def files_under(folder):
+    """The files below `folder`, as paths relative to it with / between."""
+    found = set()
+    for root, _, names in os.walk(folder):
+        for name in names:
+            found.add(os.path.relpath(os.path.join(root, name), folder).replace(os.sep, "/"))
+    return found
+
+
+def zip_files():
+    """The files of the zip, relative to its one folder."""
+    with zipfile.ZipFile(ZIP) as package:
+        names = [name for name in package.namelist() if not name.endswith("/")]
+    folders = {name.split("/", 1)[0] for name in names}
+    if len(folders) != 1:
+        raise RuntimeError("the zip holds %s, not one folder" % sorted(folders))
+    return {name.split("/", 1)[1] for name in names}
+
+
+def code_in(text):
+    """The code a panel control's label shows ("... (code 520)")."""
+    match = re.search(r"\(code (\d+)\)", text or "")
+    return int(match.group(1)) if match else None
+
+
+class InstalledTest(unittest.TestCase):
+    def setUp(self):
+        missing = [path for path in (SETUP, ZIP) if not os.path.isfile(path)]
+        if missing:
+            raise RuntimeError("missing %s: scripts/windows makes them" % ", ".join(missing))
+        self.prefix = harness.WinePrefix(os.environ.get("PLASTICARIUM_WINEPREFIX", ""))
+        self.addCleanup(self.prefix.remove)
+        self.folder = os.path.join(self.prefix.scratch, "Plasticarium Test")
+        self.elsewhere = os.path.join(self.prefix.scratch, "elsewhere")
+        os.mkdir(self.elsewhere)
+        self.display = harness.Display(window_manager=True)
+        self.addCleanup(self.display.close)
+        running = self.prefix.running(self.display)
+        running.__enter__()
+        self.addCleanup(running.__exit__, None, None, None)
+        self.install(self.folder)
+
+    def install(self, folder):
+        # /D comes last and unquoted, spaces and all.
+        done = self.prefix.run_line('"%s" /S /D=%s' % (harness.windows_path(SETUP),
+                                                        harness.windows_path(folder)),
+                                    self.display, capture_output=True, text=True)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        self.assertTrue(os.path.isfile(os.path.join(folder, "Uninstall.exe")),
+                        "nothing installed in %s" % folder)
+
+    def installed(self, program):
+        return os.path.join(self.folder, program)
+
+    def skip_without_panel(self):
+        if not os.path.isfile(self.installed("plasticarium-panel.exe")):
+            self.skipTest("the panel does not build for Windows yet")
+
+    def menu_folder(self):
+        found = glob.glob(os.path.join(
+            self.prefix.path, "drive_c", "users", "*", "AppData", "Roaming", "Microsoft",
+            "Windows", "Start Menu", "Programs", "Plasticarium"))
+        return found[0] if found else None
+
+    def uninstall_entry(self):
+        """The uninstall key's UninstallString as reg.exe prints it, or None."""
+        done = self.prefix.run(["wine", "reg", "query", UNINSTALL_KEY, "/v", "UninstallString"],
+                               self.display, capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else None
+
+    def viewer(self):
+        """The installed viewer, started from another folder."""
+        return harness.Session(argv=["wine", self.installed("plasticarium.exe")],
+                               env=self.prefix.env, display=self.display,
+                               workdir=self.elsewhere)
+
+    def test_the_folder_holds_the_zip_and_the_menu_its_entries(self):
+        self.assertEqual(files_under(self.folder), zip_files() | {"Uninstall.exe"})
+        self.assertIsNotNone(self.menu_folder(), "no Start-menu folder")
+        self.assertEqual(set(os.listdir(self.menu_folder())), MENU_ENTRIES)
+        entry = self.uninstall_entry()
+        self.assertIsNotNone(entry, "no uninstall entry")
+        self.assertIn(harness.windows_path(self.folder) + "\\Uninstall.exe", entry)
+
+    def test_the_viewer_started_from_another_folder_answers(self):
+        self.assertEqual(os.listdir(self.elsewhere), [])
+        with self.viewer() as session:
+            session.connect()
+            session.send(b"0300S052")
+            self.assertEqual(session.reply(), b"499")
+            session.send(b"Q000")
+            self.assertEqual(session.wait_exit(60), 0)
+
+    def test_launch_brings_up_the_viewer_and_the_panel(self):
+        self.skip_without_panel()
+        program = harness.Program(["wine", self.installed("plasticarium-panel.exe"), "--launch"],
+                                  cwd=self.elsewhere, env=dict(self.display.env, **self.prefix.env))
+        self.addCleanup(program.stop)
+        for title in (harness.TITLE, harness.PANEL_TITLE):
+            harness.wait_until(lambda: self.display.viewable_window(title), 60,
+                               "no window %r after --launch; console: %r" % (title, program.text()))
+
+    def test_the_panel_drives_the_viewer_and_its_keys_change_the_picture(self):
+        self.skip_without_panel()
+        session = self.viewer()
+        self.addCleanup(session.close)
+        session.wait_for_text(harness.WAITING, 60)
+        panel = harness.Panel(self.display, argv=["wine", self.installed("plasticarium-panel.exe")],
+                              cwd=self.elsewhere, env=self.prefix.env)
+        self.addCleanup(panel.stop)
+        panel.wait_ready(60)
+        session.wait_for_window(60)
+        panel.wait_ready_link(60)
+        before = harness.steady(session.screenshot, 30, "the viewer's picture never settled")
+        panel.key("5", "bracketright", "bracketright", "y")   # ffd, point 2, y
+        panel.wait_idle(60)
+        self.assertEqual(panel.text_of("reply"), "the viewer replied 499 to select 2 y")
+        panel.key("Page_Up", "Page_Up", "Page_Up")
+        panel.wait_idle(60)
+        self.assertEqual(code_in(panel.text_of("displacement")), 530)
+        harness.wait_until(lambda: session.screenshot().difference(before) >= 500, 30,
+                           "the panel's keys did not change the viewer's picture")
+
+    def test_the_silent_uninstall_removes_what_it_installed(self):
+        for keep in (None, "my-session.txt"):
+            with self.subTest(user_file=keep):
+                installed = self.folder
+                if keep is not None:
+                    installed = self.folder + " again"
+                    self.install(installed)
+                    with open(os.path.join(installed, keep), "w") as mine:
+                        mine.write("mode surface\n")
+                done = self.prefix.run(["wine", os.path.join(installed, "Uninstall.exe"), "/S"],
+                                       self.display)
+                self.assertEqual(done.returncode, 0)
+                # The uninstaller runs on from a copy of itself: the folder is
+                # settled once every wine process of the prefix has ended.
+                self.prefix.run(["wineserver", "-w"], self.display)
+                if keep is None:
+                    self.assertFalse(os.path.exists(installed), sorted(files_under(installed)))
+                else:
+                    self.assertEqual(files_under(installed), {keep})
+                self.assertIsNone(self.menu_folder())
+                self.assertIsNone(self.uninstall_entry())
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -118,15 +118,6 @@ def contrary(toggles):
     return "".join("%s %s\n" % (name, OPPOSITE[value]) for name, value in toggles.items())
 
 
-def remote_joins_sessions():
-    """Whether the remote asks a hub's watch for the session's state, so
-    that its absolute commands hold through the hub."""
-    if not REMOTE:
-        return False
-    done = subprocess.run([REMOTE, "--help"], capture_output=True, text=True, timeout=60)
-    return "--watch" in done.stdout
-
-
 def settled_picture(session, tail):
     """The picture of the end of a script that was played with `tail`."""
     if tail:
@@ -213,8 +204,7 @@ class PresetPictures(unittest.TestCase):
 
 
 
-@unittest.skipUnless(HUB and remote_joins_sessions(),
-                     "plasticarium-hub is not built, or the remote does not join its session")
+@unittest.skipUnless(HUB and REMOTE, "plasticarium-hub or plasticarium-remote is not built")
 class PresetsThroughTheHub(unittest.TestCase):
     def play(self, hub, watcher, script, mode="", text=""):
         """Plays the script through the hub as a remote of its own; returns

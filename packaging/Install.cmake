@@ -3,7 +3,7 @@
 #   bin/plasticarium                  launcher: changes into the shader folder
 #                                     and starts the viewer below
 #   libexec/plasticarium/plasticarium the viewer itself
-#   bin/plasticarium-remote, bin/plasticarium-panel (when built)
+#   bin/plasticarium-remote, bin/plasticarium-panel, bin/plasticarium-hub (when built)
 #   share/plasticarium/               the five shader files
 #   share/plasticarium/examples/      the tour and the other example scripts
 #   share/doc/plasticarium/           README, docs, copyright, changelog
@@ -26,11 +26,11 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/plasticarium.in ${CMAKE_BINARY_DIR}/lau
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/plasticarium DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(MAN_PAGES plasticarium plasticarium-remote)
-foreach(program plasticarium-remote plasticarium-panel)
+foreach(program plasticarium-remote plasticarium-panel plasticarium-hub)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-    if(program STREQUAL plasticarium-panel)
-      list(APPEND MAN_PAGES plasticarium-panel)
+    if(NOT program STREQUAL plasticarium-remote)
+      list(APPEND MAN_PAGES ${program})
     endif()
   endif()
 endforeach()
@@ -110,7 +110,9 @@ ASCII messages; status queries answer with three digits.
 .
 plasticarium-remote, the companion client, sends commands from its
 arguments, a script or a prompt; plasticarium-panel drives the viewer with
-buttons and sliders and records what you do as such a script.")
+buttons and sliders and records what you do as such a script;
+plasticarium-hub lets any number of clients share one viewer and tells
+each what the others do.")
 # The libraries come from dpkg-shlibdeps; the Mesa drivers, which are loaded
 # at run time, and the python3 of the Python library are declared by hand.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

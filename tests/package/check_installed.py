@@ -8,7 +8,7 @@ first on PATH). The prefix is the one above the plasticarium on PATH:
 - the tour and presets for every mode are among the examples, the copyright
   names the MIT (Expat) licence, and every manual page renders with its NAME
   line;
-- plasticarium-panel --help runs;
+- plasticarium-panel --help and plasticarium-hub --help run;
 - the installed plasticarium starts under an Xvfb of the harness, the
   installed plasticarium-remote drives it through the usual exchange, and
   the viewer ends on the client's quit;
@@ -42,7 +42,9 @@ with plasticarium.connect(timeout=60, reply_timeout=30) as viewer:
 print(plasticarium.__file__)
 """
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
-MAN_PAGES = ("plasticarium", "plasticarium-remote", "plasticarium-panel")
+MAN_PAGES = ("plasticarium", "plasticarium-remote", "plasticarium-panel", "plasticarium-hub")
+# Each program whose --help must run, and an option its help names.
+HELPED = (("plasticarium-panel", "--launch"), ("plasticarium-hub", "--listen"))
 PNG_MAGIC = b"\x89PNG\r\n\x1a\n"
 
 
@@ -138,14 +140,15 @@ def check_manual_pages(prefix):
         say("man %s renders: %d lines" % (page, sum(1 for line in lines if line.strip())))
 
 
-def check_panel_help():
-    panel = shutil.which("plasticarium-panel")
-    if panel is None:
-        raise Failed("plasticarium-panel is not on PATH")
-    done = subprocess.run([panel, "--help"], capture_output=True, text=True, timeout=60)
-    if done.returncode != 0 or "--launch" not in done.stdout:
-        raise Failed("plasticarium-panel --help: exit %d, %r" % (done.returncode, done.stderr))
-    say("plasticarium-panel --help runs")
+def check_help():
+    for name, option in HELPED:
+        program = shutil.which(name)
+        if program is None:
+            raise Failed("%s is not on PATH" % name)
+        done = subprocess.run([program, "--help"], capture_output=True, text=True, timeout=60)
+        if done.returncode != 0 or option not in done.stdout:
+            raise Failed("%s --help: exit %d, %r" % (name, done.returncode, done.stderr))
+        say("%s --help runs" % name)
 
 
 def check_viewer(viewer, remote):
@@ -209,7 +212,7 @@ def main():
         check_icons(prefix, icon)
         check_examples_and_licence(prefix)
         check_manual_pages(prefix)
-        check_panel_help()
+        check_help()
         check_viewer(viewer, remote)
         check_library(prefix, viewer)
     except Failed as failure:

@@ -17,7 +17,6 @@ constexpr int ExitDone = 0;
 constexpr int ExitFailed = 1;
 
 // Two taper queries: answered by a fresh viewer, and leaving it as it was.
-const char* const ProbeMessages = "S000S000";
 constexpr int ProbeReplies = 2;
 // The replies may take as long as the connect may (a viewer just started
 // opens its window first), but at least this.
@@ -55,14 +54,16 @@ bool reachViewer(Hub* hub, const HubOptions& options, FILE* err)
                      hub->viewerName.c_str(), options.connectTimeoutSeconds, why.c_str());
         return false;
     }
-    for (const char* message = ProbeMessages; *message != '\0'; message += 4) {
-        followMessage(&hub->model, std::string(message, 4));
+    std::string probe;
+    for (int count = 0; count < ProbeReplies; ++count) {
+        probe += protocolQueryMessage();
+        followMessage(&hub->model, protocolQueryMessage());
     }
     const double probeSeconds = std::max(options.connectTimeoutSeconds, ProbeLeastSeconds);
     const Clock::time_point deadline =
         Clock::now() + std::chrono::milliseconds(static_cast<long>(probeSeconds * 1000.0));
     std::string reply;
-    bool answered = linkSend(&link, ProbeMessages);
+    bool answered = linkSend(&link, probe);
     for (int count = 0; answered && count < ProbeReplies; ++count) {
         answered = linkAwaitReply(&link, millisecondsUntil(deadline), &reply) == GotReply;
     }

@@ -3,9 +3,11 @@
 
 #include <string>
 
+#include "protocol/protocol.h"
+
 struct HubOptions {
     std::string host = "127.0.0.1";  // the viewer
-    int port = 55555;
+    int port = DefaultPort;
     double connectTimeoutSeconds = 10.0;
     std::string bind = "127.0.0.1";  // where clients and watchers connect
     int listen = 55556;

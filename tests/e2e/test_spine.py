@@ -3,7 +3,11 @@ placement, the control link's framing and lifetime, the ways out, and the
 fatal start-up failures.
 
 Each test runs the real viewer on an Xvfb display of its own, driven by a
-real TCP client on port 55555 inside a private network namespace.
+real TCP client on port 55555 inside a private network namespace. The same
+cases run against the Linux viewer and, in the Windows stage of
+scripts/test, against the Windows one under wine (harness.viewer_under_test:
+PLASTICARIUM_WINDOWS_ZIP set); what differs between the two is the
+viewer's to say (console line ends, error numbers, window placement).
 """
 
 import os
@@ -19,13 +23,26 @@ TITLE = "Plasticarium"
 WAITING = "Waiting for a client to connect...\n"
 CONNECTED = "Client Connected!\n"
 
+VIEWER = harness.viewer_under_test()
+native_only = unittest.skipIf(VIEWER.windows, "the X toolkit's behaviour, not the Windows viewer's")
+
+
+def setUpModule():
+    VIEWER.prepare()
+
+
+def tearDownModule():
+    VIEWER.clean()
+
 
 # Helpers beyond the harness ------------------------------------------------
 
-def press_key(display, key):
-    """Types one key with the pointer over the viewer's window (at 0, 0)."""
-    display.run(["xdotool", "mousemove", "300", "180"], check=True)
-    display.run(["xdotool", "key", key], check=True)
+def press_key(session, key):
+    """Types one key with the pointer over the middle of the viewer's window."""
+    x, y, width, height = session.window_geometry()
+    session.display.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2)],
+                        check=True)
+    session.display.run(["xdotool", "key", key], check=True)
 
 
 def window_property(display, window_id, name):
@@ -61,31 +78,36 @@ class RootWatch:
                     check=True)
         return any(self.PROBE in line for line in self.lines)
 
-    def created(self):
+    def count(self, event):
+        """How many times `event` (CreateNotify, MapNotify) came, once the
+        watch is ended."""
         self.process.terminate()
         self.process.wait(10)
         self.reader.join(10)
-        return sum(line.count("CreateNotify") for line in self.lines)
+        return sum(line.count(event) for line in self.lines)
 
 
 # Start-up order and the window ---------------------------------------------
 
 class StartupOrderTest(unittest.TestCase):
     def test_no_window_while_waiting_then_window_at_top_left(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.wait_for_text(WAITING)
             # Blocked in the wait: still no window after a while.
             s.settle(1.0)
             self.assertTrue(s.alive())
             self.assertNotIn('"%s"' % TITLE, s.display.run(["xwininfo", "-root", "-tree"]))
             self.assertEqual(s.text(), WAITING)
+            self.assertTrue(s.program.text().endswith(VIEWER.line_end))
 
             s.connect(wait_window=False)
             s.wait_for_text(CONNECTED)
             s.wait_for_window()
             self.assertTrue(s.text().startswith(WAITING + CONNECTED))
             self.assertEqual(len(s.window_ids()), 1)
-            self.assertEqual(s.window_geometry(), (0, 0, 600, 360))
+            x, y, width, height = s.window_geometry()
+            self.assertEqual((width, height), (600, 360))
+            self.assertTrue(VIEWER.placed((x, y), (x, y)), "window at %d, %d" % (x, y))
             # Placed by now (before the main loop). No manager runs here, so
             # nothing keeps the window above and its state must not say so.
             s.send(b"S000")
@@ -94,7 +116,7 @@ class StartupOrderTest(unittest.TestCase):
             self.assertNotIn("_NET_WM_STATE_ABOVE", state)
 
     def test_messages_sent_during_startup_wait_and_are_taken_in_order(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect(wait_window=False)
             # Sent before the window is up; they wait in the socket.
             s.send(b"0300")
@@ -122,13 +144,18 @@ OPENBOX_PLACING_ELSEWHERE = """<?xml version="1.0" encoding="UTF-8"?>
 COVER = "cover"   # the title of the ordinary window mapped over the viewer
 
 
-def frame_origin(session):
+def placement(session):
     """Where the viewer's frame (the client area less the manager's borders)
-    stands, and the client area's size."""
+    and its client area stand, and the client area's size."""
     x, y, width, height = session.window_geometry()
     extents = window_property(session.display, session.window_ids()[0], "_NET_FRAME_EXTENTS")
     left, _, top, _ = cardinals(extents) if "=" in extents else (0, 0, 0, 0)
-    return x - left, y - top, width, height
+    return (x - left, y - top), (x, y), (width, height)
+
+
+def placed_at_the_corner(session):
+    frame, client, size = placement(session)
+    return size == (600, 360) and VIEWER.placed(frame, client)
 
 
 def activate_and_raise(display, window):
@@ -150,9 +177,9 @@ class WindowManagerTest(unittest.TestCase):
     def placed_and_kept_above(self, s):
         s.send(b"S000")
         self.assertEqual(s.reply(), b"499")
-        harness.wait_until(lambda: frame_origin(s) == (0, 0, 600, 360), 10,
+        harness.wait_until(lambda: placed_at_the_corner(s), 10,
                            "the frame is not at the corner with its size: %r"
-                           % (frame_origin(s),))
+                           % (placement(s),))
         x, y, _, _ = s.window_geometry()
         viewer = s.window_ids()[0]
         display = s.display
@@ -197,18 +224,19 @@ class WindowManagerTest(unittest.TestCase):
                 with self.subTest(manager=manager, arguments=arguments):
                     with harness.Display(window_manager=manager,
                                          window_manager_args=arguments) as display:
-                        with harness.Session(display=display) as s:
+                        with VIEWER.session(display=display) as s:
                             s.connect()
                             self.placed_and_kept_above(s)
         finally:
             shutil.rmtree(scratch, ignore_errors=True)
 
+    @native_only
     def test_display_on_the_command_line_is_the_one_placed(self):
         # DISPLAY names a bare server; the command line the managed one,
         # where the window opens and must be placed.
         with harness.Display() as other, harness.Display(window_manager=True) as display:
-            with harness.Session(display=display, env={"DISPLAY": other.name},
-                                 argv=[harness.VIEWER, "-display", display.name]) as s:
+            with VIEWER.session(display=display, env={"DISPLAY": other.name},
+                                argv_tail=["-display", display.name]) as s:
                 s.connect()
                 self.assertEqual(other.window_ids(TITLE), [])
                 self.placed_and_kept_above(s)
@@ -218,7 +246,7 @@ class WindowManagerTest(unittest.TestCase):
 
 class ExchangeTest(unittest.TestCase):
     def test_typical_exchange_byte_for_byte(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             s.send(bytes([0x30, 0x33, 0x30, 0x30]))
             s.send(bytes([0x53, 0x30, 0x35, 0x32]))
@@ -227,9 +255,18 @@ class ExchangeTest(unittest.TestCase):
             s.send(bytes([0x53, 0x30, 0x35, 0x32]))
             self.assertEqual(s.reply(), bytes([0x35, 0x31, 0x39]))
             self.assertTrue(s.no_reply(0.5))
+            # The patch is drawn in red, its net overlaid.
+            s.frame_on_screen(b"S052")
+            self.assertGreater(s.screenshot().count(
+                lambda c: c[0] > 120 and c[1] < 90 and c[2] < 90), 500)
+            s.send(b"Q000")
+            self.assertEqual(s.wait_exit(), 0)
+            # The console holds the viewer's own messages and nothing of the
+            # toolkit's (or wine's).
+            self.assertEqual(s.text(), WAITING + CONNECTED)
 
     def test_eight_bytes_in_one_send_are_two_messages_in_order(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             s.send(b"0300")
             # Query first (selects point 5 z, replies at rest), then the edit.
@@ -240,7 +277,7 @@ class ExchangeTest(unittest.TestCase):
             self.assertEqual(s.reply(), b"519")
 
     def test_split_message_is_two_messages(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             # Taper mode: amount to 1.0, then two queries leave the amount
             # selected again (the first reports the centre, the second the amount).
@@ -270,7 +307,7 @@ class ClientLifetimeTest(unittest.TestCase):
     def test_second_client_is_never_read(self):
         for first_leaves_before in (True, False):
             with self.subTest(first_leaves_before=first_leaves_before):
-                with harness.Session() as s:
+                with VIEWER.session() as s:
                     s.connect()
                     s.send(b"S000")
                     self.assertEqual(s.reply(), b"499")
@@ -290,13 +327,13 @@ class ClientLifetimeTest(unittest.TestCase):
                             # The first client is still served.
                             s.send(b"S000")
                             self.assertEqual(s.reply(), b"000")
-                        press_key(s.display, "Escape")
+                        press_key(s, "Escape")
                         self.assertEqual(s.wait_exit(), 0)
                     finally:
                         second.close()
 
     def test_disconnected_client_leaves_the_viewer_running(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             s.send(b"0300")
             s.client.close()
@@ -305,18 +342,18 @@ class ClientLifetimeTest(unittest.TestCase):
             self.assertTrue(s.alive(), s.text())
             # Still drawing: the window is there and the loop takes keys.
             self.assertEqual(len(s.window_ids()), 1)
-            press_key(s.display, "Escape")
+            press_key(s, "Escape")
             self.assertEqual(s.wait_exit(), 0)
 
     def test_replies_to_a_vanished_client_do_not_end_the_viewer(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             s.send(b"0300" + b"S052" * 200)
             s.client.close()
             s.client = None
             s.settle(1.0)
             self.assertTrue(s.alive(), s.text())
-            press_key(s.display, "Escape")
+            press_key(s, "Escape")
             self.assertEqual(s.wait_exit(), 0)
 
 
@@ -324,14 +361,14 @@ class ClientLifetimeTest(unittest.TestCase):
 
 class ShutdownTest(unittest.TestCase):
     def test_quit_message_ends_with_status_zero_and_end_of_stream(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             s.send(b"Q000")
             self.assertEqual(s.wait_exit(), 0)
             self.assertTrue(harness.end_of_stream(s.client))
 
     def test_bytes_behind_quit_are_never_read(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             # Whatever the three bytes after 'Q'; the query behind it would
             # reply 499 if it were read.
@@ -340,17 +377,17 @@ class ShutdownTest(unittest.TestCase):
             self.assertTrue(harness.end_of_stream(s.client))
 
     def test_escape_ends_with_status_zero_and_end_of_stream(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
-            press_key(s.display, "Escape")
+            press_key(s, "Escape")
             self.assertEqual(s.wait_exit(), 0)
             self.assertTrue(harness.end_of_stream(s.client))
 
     def test_other_keys_do_nothing(self):
-        with harness.Session() as s:
+        with VIEWER.session() as s:
             s.connect()
             for key in ("q", "Q", "Return", "F1", "Up"):
-                press_key(s.display, key)
+                press_key(s, key)
             # Two more passes of the loop, each with its event handling,
             # have run once two queries sent after the keys are answered.
             s.frame_on_screen()
@@ -358,18 +395,18 @@ class ShutdownTest(unittest.TestCase):
             s.send(b"S000")
             self.assertEqual(s.reply(), b"499")
             # The keys did reach the window: Escape, sent the same way, quits.
-            press_key(s.display, "Escape")
+            press_key(s, "Escape")
             self.assertEqual(s.wait_exit(), 0)
 
     def test_restart_right_after_quit_binds(self):
         display = harness.Display()
         try:
-            with harness.Session(display=display) as first:
+            with VIEWER.session(display=display) as first:
                 first.connect()
                 first.send(b"Q000")
                 self.assertEqual(first.wait_exit(), 0)
                 self.assertTrue(harness.end_of_stream(first.client))
-            with harness.Session(display=display) as second:
+            with VIEWER.session(display=display) as second:
                 second.connect()
                 second.send(b"S000")
                 self.assertEqual(second.reply(), b"499")
@@ -382,12 +419,13 @@ class ShutdownTest(unittest.TestCase):
 
 class PortTakenTest(unittest.TestCase):
     def test_port_held_by_another_listener(self):
-        with harness.holding_port(), harness.Display() as display:
+        with harness.holding_port(), harness.Display() as display, VIEWER.ready_on(display):
             watch = RootWatch(display)
-            with harness.Session(display=display) as s:
+            with VIEWER.session(display=display) as s:
                 self.assertEqual(s.wait_exit(), 1)
-                self.assertEqual(s.text(), "Bind failed: 98.\n")
-            self.assertEqual(watch.created(), 0, "a window was created")
+                self.assertEqual(s.text(), "Bind failed: %d.\n" % VIEWER.bind_error)
+            self.assertEqual(watch.count(VIEWER.new_window_event), 0,
+                             "a window was %s" % VIEWER.new_window_event)
 
 
 class ShaderFailureTest(unittest.TestCase):
@@ -401,7 +439,7 @@ class ShaderFailureTest(unittest.TestCase):
     def run_failing(self, env=None):
         """Runs the viewer in the scratch folder to its exit; returns what it
         printed after the client connected."""
-        with harness.Session(workdir=self.shaders.path, env=env) as s:
+        with VIEWER.session(workdir=self.shaders.path, env=env) as s:
             s.connect(wait_window=False)
             self.assertEqual(s.wait_exit(), 1)
             self.assertTrue(harness.end_of_stream(s.client))

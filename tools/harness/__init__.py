@@ -55,6 +55,13 @@ Parts (each a module of its own):
   for its ready line; ``client()`` connects to its client port,
   ``watcher()`` to its watch port as a ``Watcher`` that reads lines:
   ``line()``, ``until(predicate)``, ``lines_until_ready()``.
+- viewers: ``viewer_under_test()`` is the viewer an end-to-end suite runs
+  against: the Linux build's (``NativeViewer``) or, when
+  PLASTICARIUM_WINDOWS_ZIP names the Windows zip, its exe under wine
+  (``WineViewer``, in a ``WinePrefix``); ``prepare()`` and ``clean()`` once
+  per module, ``session(...)`` (a Session), ``ready_on(display)``, and what
+  differs between the two builds (``windows``, ``line_end``, ``bind_error``,
+  ``placed``).
 - panel: ``Panel(display, args)`` starts plasticarium-panel (PLASTICARIUM_PANEL)
   and drives it with xdotool: ``wait_ready()``, ``click(name)``,
   ``drag(name, start, end)``, ``key(...)``, ``text_of(name)`` (what a control
@@ -112,6 +119,7 @@ from .program import Program, cpu_seconds
 from .session import (CONNECTED, SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH,
                       Session, ShaderFolder, copy_shaders, sanitizer_report, scratch_dir,
                       shader_dir, viewer_env)
+from .viewers import NativeViewer, WineViewer, viewer_under_test
 from .waiting import steady, wait_until
 from .wine import WinePrefix, windows_path
 

@@ -12,10 +12,10 @@ unsigned long currentWindowId()
     return static_cast<unsigned long>(glXGetCurrentDrawable());
 }
 
-void waitForEvents(SocketHandle socket, SocketHandle connecting, int timeoutMs)
+void waitForEvents(SocketHandle socket, SocketHandle watch, SocketHandle connecting, int timeoutMs)
 {
     Display* display = glXGetCurrentDisplay();
-    pollfd waiting[3];
+    pollfd waiting[4];
     nfds_t count = 0;
     if (display) {
         // Xlib may already hold events it read along with a reply; poll
@@ -26,6 +26,8 @@ void waitForEvents(SocketHandle socket, SocketHandle connecting, int timeoutMs)
     }
     if (socket != InvalidSocket)
         waiting[count++] = pollfd{socket, POLLIN, 0};
+    if (watch != InvalidSocket)
+        waiting[count++] = pollfd{watch, POLLIN, 0};
     // A connect's end, success or failure, makes its socket writable.
     if (connecting != InvalidSocket)
         waiting[count++] = pollfd{connecting, POLLOUT, 0};

@@ -10,7 +10,8 @@
 unsigned long currentWindowId();
 
 // Returns at once when the window system has queued events; otherwise
-// waits until the X connection or `socket` is readable, `connecting` (a
-// socket whose connect is pending) is writable or in error, or timeoutMs have
-// passed (negative: no limit). InvalidSocket stands for no socket.
-void waitForEvents(SocketHandle socket, SocketHandle connecting, int timeoutMs);
+// waits until the X connection, `socket` or `watch` (the hub's watch) is
+// readable, `connecting` (a socket whose connect is pending) is writable or in
+// error, or timeoutMs have passed (negative: no limit). InvalidSocket stands
+// for no socket.
+void waitForEvents(SocketHandle socket, SocketHandle watch, SocketHandle connecting, int timeoutMs);

@@ -6,8 +6,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-bool launchProgram(const std::string& program, const std::string& folder, std::string* why)
+bool launchProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder, std::string* why)
 {
+    // Built before the fork: the child only execs.
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
     if (access(program.c_str(), X_OK) != 0) {
         *why = program + ": " + std::strerror(errno);
         return false;
@@ -33,7 +40,7 @@ bool launchProgram(const std::string& program, const std::string& folder, std::s
         setsid();
         int error = 0;
         if (chdir(folder.c_str()) == 0)
-            execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+            execv(program.c_str(), argv.data());
         error = errno;
         ssize_t ignored = write(report[1], &error, sizeof error);
         (void)ignored;

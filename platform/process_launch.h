@@ -1,12 +1,14 @@
 #pragma once
-// Starting a program beside us, for the panel's --launch: the viewer, in
-// the folder that holds it and its shaders.
+// Starting a program beside us, for the panel's --launch: the viewer and
+// the hub, in the folder that holds them and the viewer's shaders.
 
 #include <string>
+#include <vector>
 
 #include "platform/executable_folder.h"
 
 // Starts `program` (a path) with `folder` as its working directory, in a
 // session of its own so that it outlives us, its output going to ours.
 // False with the reason in *why when it could not be started.
-bool launchProgram(const std::string& program, const std::string& folder, std::string* why);
+bool launchProgram(const std::string& program, const std::vector<std::string>& arguments,
+                   const std::string& folder, std::string* why);

@@ -11,7 +11,7 @@
                                      and quit at the end; then OUT/panel.png,
                                      a fresh viewer with the panel beside it
     tour.py viewer BIN [--headless]  the viewer alone, for the user's client
-    tour.py panel BIN                on a desktop: the viewer and the panel
+    tour.py panel BIN                on a desktop: the viewer, the hub and the panel
                                      beside it, its one client
 
 BIN is the folder holding the viewer, the client and the shaders; the viewer
@@ -254,16 +254,26 @@ def panel_picture(bin_dir, display, out_dir):
 
 
 def panel_on_desktop(bin_dir):
-    """The viewer and the panel beside it, until the viewer ends."""
+    """The viewer, the session hub in front of it and the panel on the hub,
+    until the viewer ends. Scripts join from another terminal with
+    plasticarium-remote --port 55556, and the panel follows them."""
     refuse_taken_port()
     viewer = start_viewer(bin_dir, None)
-    panel = None
+    hub = panel = None
     try:
-        panel = harness.Panel(viewer.display, argv=[os.path.join(bin_dir, "plasticarium-panel")],
+        try:
+            hub = harness.Hub(program=os.path.join(bin_dir, "plasticarium-hub"), timeout=30)
+        except AssertionError:
+            raise Failure("the hub did not get ready in front of the viewer")
+        panel = harness.Panel(viewer.display, argv=[os.path.join(bin_dir, "plasticarium-panel"),
+                                                    "--port", str(harness.hub.CLIENT_PORT)],
                               echo="    panel: ")
-        say("the panel is the viewer's client: drive it with the mouse or the keys it lists")
-        say("closing the panel leaves the viewer running; Escape in the viewer, or the "
-            "panel's Quit viewer, ends it")
+        say("the viewer, the hub on port %d and the panel, the hub's client: drive it with the "
+            "mouse or the keys it lists" % harness.hub.CLIENT_PORT)
+        say("scripts join from another terminal: build/bin/plasticarium-remote --port %d "
+            "'mode surface' (the panel follows them)" % harness.hub.CLIENT_PORT)
+        say("closing the panel leaves the viewer and the hub running; Escape in the viewer, "
+            "or the panel's Quit viewer, ends them")
         said = False
         while viewer.alive():
             if not panel.alive() and not said:
@@ -274,6 +284,8 @@ def panel_on_desktop(bin_dir):
     finally:
         if panel:
             panel.stop()
+        if hub:
+            hub.close()
         viewer.close()
 
 

@@ -408,7 +408,7 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertIsNotNone(self.display.viewable_window(harness.TITLE))
         panel.click("quit")
         panel.click("quit-yes")
-        panel.wait_for(lambda p: p.phase() == "lost", "the launched viewer did not quit")
+        self.assertEqual(panel.program.wait(30), 0)
         harness.wait_until(lambda: not self.display.window_ids(harness.TITLE), 20,
                            "the viewer's window stayed")
 
@@ -425,6 +425,127 @@ class PanelDrivesTheViewer(unittest.TestCase):
         print("CPU in 5 s untouched: panel %.3f s, the viewer beside it %.3f s" % (idle, viewer))
         # A loop that drew or polled without waiting would use the whole 5 s.
         self.assertLess(idle, 0.1)
+
+
+HUB = os.environ.get("PLASTICARIUM_HUB", "")
+# The colour of a net point's button once the point has moved from rest.
+MOVED_POINT = (217, 158, 51)
+
+
+def colour_near(picture, place, colour, tolerance=40):
+    """Whether the centre of a control's place shows `colour`."""
+    x, y, width, height, _ = place
+    return all(abs(a - b) <= tolerance
+               for a, b in zip(picture.pixel(x + width // 2, y + height // 2), colour))
+
+
+def remote_through_hub(*commands):
+    done = subprocess.run([REMOTE, "--port", str(harness.hub.CLIENT_PORT),
+                           "--connect-timeout", "20"] + list(commands),
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    return done.stdout
+
+
+@unittest.skipUnless(PANEL and HUB and REMOTE, "the panel, the hub or the remote is not built")
+class PanelThroughTheHub(unittest.TestCase):
+
+    def test_the_panel_follows_a_script_sent_through_the_hub(self):
+        display = harness.Display()
+        self.addCleanup(display.close)
+        viewer = harness.Session(display=display)
+        self.addCleanup(viewer.close)
+        viewer.wait_for_text(harness.WAITING)
+        hub = harness.Hub()
+        self.addCleanup(hub.close)
+        panel = harness.Panel(display, args=["--port", str(harness.hub.CLIENT_PORT)])
+        self.addCleanup(panel.stop)
+        panel.wait_ready()
+        panel.wait_ready_link()
+        self.assertEqual(panel.text_of("mode-taper"), "on")
+
+        remote_through_hub("mode surface", "solid on", "select 5 y", "value 800",
+                           "select 6 x", "elevation 30")
+        panel.wait_for(lambda p: p.text_of("mode-surface") == "on"
+                       and p.text_of("elevation") == "elevation 30\xb0 (code 030)",
+                       "the panel did not follow the script's mode and camera")
+        self.assertEqual(panel.text_of("mode-taper"), "off")
+        self.assertEqual(panel.text_of("solid"), "on")
+        self.assertIn("client", " ".join(panel.texts("log")))
+        # Judged by its screen: point 5 is drawn as moved from rest.
+        panel.wait_for(lambda p: colour_near(p.screenshot(), p.places("point-5")[0], MOVED_POINT),
+                       "point 5 is not shown as moved")
+        self.assertFalse(colour_near(panel.screenshot(), panel.places("point-7")[0], MOVED_POINT))
+        panel.click("point-5")
+        panel.click("coord-y")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("displacement")), 800)
+
+        # The panel's own work goes through the hub too, and a script
+        # joining later starts from it.
+        picture = steady_picture(viewer)
+        panel.drag("displacement", 0.8, 0.2)
+        panel.wait_idle()
+        picture_changes(viewer, picture, "the panel's drag through the hub changed nothing")
+        lowered = code_in(panel.text_of("displacement"))
+        self.assertLess(lowered, 800)
+        import plasticarium
+        with plasticarium.connect(port=harness.hub.CLIENT_PORT) as joined:
+            # A reply truncates: the code set, or the one below it.
+            self.assertIn(joined.select(5, "y"), (lowered, lowered - 1))
+
+        # Closing the panel leaves viewer and hub running; a new panel
+        # joins the same session.
+        panel.stop()
+        self.assertTrue(hub.program.alive())
+        again = harness.Panel(display, args=["--port", str(harness.hub.CLIENT_PORT)])
+        self.addCleanup(again.stop)
+        again.wait_ready()
+        again.wait_ready_link()
+        self.assertEqual(again.text_of("mode-surface"), "on")
+        self.assertEqual(again.text_of("solid"), "on")
+        # The library's query selected point 5 y last.
+        self.assertTrue(again.text_of("displacement").startswith("point 5 y"))
+        self.assertIn(code_in(again.text_of("displacement")), (lowered, lowered - 1))
+
+    def test_launch_starts_viewer_hub_and_panel_and_quit_ends_all_three(self):
+        display = harness.Display()
+        self.addCleanup(display.close)
+        first = harness.Panel(display, args=["--launch"])
+        self.addCleanup(first.stop)
+        first.wait_ready()
+        first.wait_ready_link(60)
+        self.assertIn("started", first.program.text())
+        self.assertIsNotNone(display.viewable_window(harness.TITLE))
+        self.assertTrue(first.text_of("status-message") is None
+                        or "hub" in first.text_of("status-message"))
+        first.click("mode-bend")
+        first.wait_idle()
+        # A second --launch joins the running session.
+        second = harness.Panel(display, args=["--launch"])
+        self.addCleanup(second.stop)
+        second.wait_ready()
+        second.wait_ready_link()
+        self.assertIn("joining the session", second.program.text())
+        self.assertEqual(len(display.window_ids(harness.TITLE)), 1)
+        self.assertEqual(second.text_of("mode-bend"), "on")
+
+        # The second window lies over the first: it quits all, the first
+        # stays, as any other client of the hub would.
+        second.click("quit")
+        second.click("quit-yes")
+        self.assertEqual(second.program.wait(30), 0)
+        harness.wait_until(lambda: not display.window_ids(harness.TITLE), 20,
+                           "the viewer's window stayed")
+        harness.wait_until(lambda: not harness.port_taken(harness.hub.CLIENT_PORT), 20,
+                           "the hub still listens")
+        # The panel that stayed starts a new session.
+        first.wait_for(lambda p: p.places("start-viewer"), "no Start viewer button")
+        first.click("start-viewer")
+        first.wait_ready_link(60)
+        harness.wait_until(lambda: display.viewable_window(harness.TITLE), 30,
+                           "Start viewer brought no viewer")
+        self.assertEqual(first.text_of("mode-taper"), "on")
 
 
 @unittest.skipUnless(PANEL, "plasticarium-panel is not built")
@@ -486,7 +607,7 @@ class ScriptsRunOnADesktop(unittest.TestCase):
             [sys.executable, os.path.join(SOURCE, "scripts", "lib", "tour.py"), "panel", bin_dir],
             cwd=SOURCE, env=desktop)
         self.addCleanup(run.stop)
-        run.wait_for_text("the panel is the viewer's client", 300)
+        run.wait_for_text("the panel, the hub's client", 300)
         harness.wait_until(lambda: display.viewable_window(harness.TITLE), 30,
                            "no viewer window")
         harness.wait_until(lambda: display.viewable_window(harness.PANEL_TITLE), 30,
@@ -494,6 +615,8 @@ class ScriptsRunOnADesktop(unittest.TestCase):
         viewer_x, _, viewer_width, _ = display.window_geometry(harness.TITLE)
         panel_x, _, _, _ = display.window_geometry(harness.PANEL_TITLE)
         self.assertGreaterEqual(panel_x, viewer_x + viewer_width)
+        # The hub in front of the viewer shares it with scripts.
+        self.assertTrue(harness.port_taken(harness.hub.CLIENT_PORT), "no hub listens")
         # On a desktop both draw with its graphics card: nothing forces
         # Mesa's software renderer on them.
         for program in ("plasticarium", "plasticarium-panel"):

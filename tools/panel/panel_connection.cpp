@@ -4,10 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/stream_server.h"
 #include "tools/client/message_encode.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_link.h"
 #include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_session.h"
 
 double panelNowMs()
 {
@@ -16,6 +18,45 @@ double panelNowMs()
 }
 
 namespace {
+
+// Right after the link to a hub's port is up: its watch, one port up, tells
+// the session. The hub listens there already once it takes clients, so one
+// try is enough; nothing there means a viewer on that port, and the usual
+// handshake.
+void openWatch(PanelState* state, double now)
+{
+    HubSession* session = &state->session;
+    std::string why;
+    if (!linkConnect(&session->link, state->host.c_str(), session->watchPort, 0, &why)) {
+        startHandshake(state, now);
+        return;
+    }
+    sessionWatchOpened(state, streamLocalName(state->link.socket), now);
+}
+
+void readWatch(PanelState* state)
+{
+    HubSession* session = &state->session;
+    if (session->link.socket == InvalidSocket)
+        return;
+    LinkReceive got;
+    while ((got = linkReceive(&session->link, 0)) == LinkGotBytes) {
+        std::string bytes;
+        bytes.swap(session->link.pending);
+        sessionBytes(state, bytes, panelNowMs());
+    }
+    if (got == LinkGone || session->link.lost) {
+        linkClose(&session->link);
+        sessionWatchLost(state, panelNowMs());
+    }
+}
+
+void closeAll(PanelState* state)
+{
+    linkClose(&state->link);
+    linkClose(&state->session.link);
+    connectionLost(state, panelNowMs());
+}
 
 // A connect never waits here: it starts when one is due, and each pass looks
 // whether it has ended (the loop's poll wakes on the socket's end), or moves
@@ -39,6 +80,8 @@ void stepConnect(PanelState* state, double now)
     }
     if (step == SocketDone) {
         connectionMade(state, now);
+        if (state->session.watchPort != 0)
+            openWatch(state, now);
     } else if (step == SocketFailed) {
         connectionFailed(state, why, now);
     } else if (freshAddress) {
@@ -57,10 +100,9 @@ void serviceConnection(PanelState* state)
 {
     ViewerLink* link = &state->link;
     stepConnect(state, panelNowMs());
-    if (!linkConnected(*link) && link->socket != InvalidSocket) {
-        linkClose(link);
-        connectionLost(state, panelNowMs());
-    }
+    readWatch(state);
+    if (!linkConnected(*link) && link->socket != InvalidSocket)
+        closeAll(state);
     if (link->socket == InvalidSocket)
         return;
     while (linkReceive(link, 0) == LinkGotBytes) {
@@ -73,16 +115,18 @@ void serviceConnection(PanelState* state)
         std::vector<Outgoing> group = takeGroup(state, panelNowMs());
         if (group.empty())
             break;
-        for (const Outgoing& outgoing : group)
-            linkSend(link, encodeMessage(outgoing.command));
+        for (const Outgoing& outgoing : group) {
+            const std::string message = encodeMessage(outgoing.command);
+            linkSend(link, message);
+            sessionSent(state, message);
+        }
     }
-    if (link->lost) {
-        linkClose(link);
-        connectionLost(state, panelNowMs());
-    }
+    if (link->lost)
+        closeAll(state);
 }
 
 void closeConnection(PanelState* state)
 {
+    linkClose(&state->session.link);
     linkClose(&state->link);
 }

@@ -21,21 +21,35 @@ void stepPoint(PanelState* state, int delta)
 bool answerQuestion(PanelState* state, int key)
 {
     PanelUi* ui = &state->ui;
-    bool yes = key == 'y' || key == KeyEnter;
-    bool no = key == 'n' || key == KeyEscape;
-    if (!yes && !no)
-        return true;
-    if (ui->question == QuestionOverwrite) {
-        answerOverwrite(state, yes);
+    if (ui->question == QuestionQuit) {
+        answerQuit(state, key);
         return true;
     }
-    if (yes)
-        quitViewer(state);
-    ui->question = QuestionNone;
+    bool yes = key == 'y' || key == KeyEnter;
+    bool no = key == 'n' || key == KeyEscape;
+    if (yes || no)
+        answerOverwrite(state, yes);
     return true;
 }
 
 }  // namespace
+
+void answerQuit(PanelState* state, int key)
+{
+    PanelUi* ui = &state->ui;
+    const bool all = key == 'y' || key == KeyEnter;
+    const bool keep = key == 'k' && ui->launched;
+    if (!all && !keep && key != 'n' && key != KeyEscape)
+        return;
+    if (all || keep) {
+        quitViewer(state);
+        // In a session this panel started, the hub ends with the viewer,
+        // and the panel with them unless it is kept to start a new one.
+        ui->closeAfterQuit = all && ui->launched;
+    }
+    ui->question = QuestionNone;
+    state->changed = true;
+}
 
 void stepFocused(PanelState* state, int delta)
 {
@@ -130,6 +144,10 @@ bool handlePanelKey(PanelState* state, int key)
     case 'q':
         if (panelReady(*state))
             ui->question = QuestionQuit;
+        return true;
+    case 'g':
+        if (ui->launched && (state->phase == PhaseLost || state->phase == PhaseConnecting))
+            ui->startWanted = true;
         return true;
     case KeyEscape:
         stopScript(state);

@@ -19,5 +19,10 @@ enum PanelKey {
 // Acts on one key; false when the key means nothing to the panel.
 bool handlePanelKey(PanelState* state, int key);
 
+// The quit question's answer: y (or Enter) quits (in a session --launch
+// started: the viewer, the hub and the panel), k quits the viewer and the
+// hub but keeps the panel (launched sessions only), n or Esc asks no more.
+void answerQuit(PanelState* state, int key);
+
 // Moves the focused slider by `delta` codes.
 void stepFocused(PanelState* state, int delta);

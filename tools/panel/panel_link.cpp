@@ -5,6 +5,7 @@
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_player.h"
+#include "tools/panel/panel_session.h"
 
 void panelInit(PanelState* state, const std::string& host, int port, double nowMs)
 {
@@ -13,6 +14,7 @@ void panelInit(PanelState* state, const std::string& host, int port, double nowM
     state->port = port;
     state->nextConnectMs = nowMs;
     state->phaseSinceMs = nowMs;
+    state->session.watchPort = watchPortFor(port);
     state->status = "connecting to " + host + ":" + std::to_string(port) + " ...";
 }
 
@@ -37,16 +39,31 @@ bool connectPatienceOver(const PanelState& state, double nowMs)
 
 void connectionMade(PanelState* state, double nowMs)
 {
-    // A viewer that has just started: the panel starts from its start state
-    // and makes sure it is heard. The set-mode to taper is exactly that state;
-    // two queries (centre, then amount: the amount is edited again) show the
-    // viewer reads this connection and how long one of its frames takes.
     state->connectPending = false;
     state->model = ViewerModel();
     state->outbox.clear();
     state->due.clear();
     state->firstHandshakeReplyMs = -1;
     state->error.clear();
+    state->session.watching = false;
+    state->session.ready = false;
+    setLinkPhase(state, PhaseHandshake, nowMs);
+    // Through a hub the session's state comes from its watch, and a start
+    // state sent now would reset what everyone else set up.
+    if (state->session.watchPort != 0) {
+        state->status = "connected to " + state->host + ":" + std::to_string(state->port) +
+                        "; looking for the hub's watch";
+        return;
+    }
+    startHandshake(state, nowMs);
+}
+
+void startHandshake(PanelState* state, double nowMs)
+{
+    // A viewer that has just started: the panel starts from its start state
+    // and makes sure it is heard. The set-mode to taper is exactly that state;
+    // two queries (centre, then amount: the amount is edited again) show the
+    // viewer reads this connection and how long one of its frames takes.
     // A recording begins here, from the start state; a later viewer's
     // start goes into the recording that runs.
     const bool beginsRecording = state->recorded.empty();
@@ -83,6 +100,8 @@ void connectionFailed(PanelState* state, const std::string& why, double nowMs)
 void connectionLost(PanelState* state, double nowMs)
 {
     stopScript(state);
+    state->session.watching = false;
+    state->session.ready = false;
     bool quitting = state->model.ended;
     state->outbox.clear();
     state->due.clear();

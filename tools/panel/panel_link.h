@@ -20,7 +20,12 @@ bool connectDue(const PanelState& state, double nowMs);
 void connectionPending(PanelState* state, double nowMs);
 // The address under way has had its time: the next should be tried.
 bool connectPatienceOver(const PanelState& state, double nowMs);
+// Connected: straight to a viewer, the handshake starts; on a port where a
+// hub may be, the socket side first looks for its watch (panel_session).
 void connectionMade(PanelState* state, double nowMs);
+// The start state and the two queries that show the viewer hears this
+// link; through a hub whose watch did not answer, too.
+void startHandshake(PanelState* state, double nowMs);
 void connectionFailed(PanelState* state, const std::string& why, double nowMs);
 void connectionLost(PanelState* state, double nowMs);
 

@@ -21,6 +21,7 @@
 
 #include "platform/panel_events.h"
 #include "platform/process_launch.h"
+#include "tools/client/viewer_link.h"
 #include "tools/panel/panel_connection.h"
 #include "tools/panel/panel_files.h"
 #include "tools/panel/panel_keys.h"
@@ -41,6 +42,9 @@ constexpr float FontPixels = 16;
 // ImGui settles hover and active looks a frame after the input that
 // changed them.
 constexpr int FramesAfterInput = 2;
+// What --launch starts, from the panel's own folder.
+const char* const ViewerProgram = "plasticarium";
+const char* const HubProgram = "plasticarium-hub";
 
 // The panel's one record. The toolkit's callbacks take no argument, so it
 // lives here, and every callback hands it down.
@@ -162,16 +166,52 @@ void onClose()
     panel.ui.running = false;
 }
 
-void launchViewer()
+bool startProgram(const std::string& folder, const char* name,
+                  const std::vector<std::string>& arguments)
 {
-    std::string folder = executableFolder();
     std::string why;
-    if (folder.empty() || !launchProgram(folder + "/plasticarium", folder, &why)) {
-        panel.error = "could not start the viewer: " + (folder.empty() ? "no folder" : why);
+    if (!launchProgram(folder + "/" + name, arguments, folder, &why)) {
+        panel.error = std::string("could not start ") + name + ": " + why;
+        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        return false;
+    }
+    std::printf("plasticarium-panel: started %s/%s\n", folder.c_str(), name);
+    std::fflush(stdout);
+    return true;
+}
+
+// A hub's watch answers on the port after the hub's: a session runs.
+bool sessionRuns()
+{
+    ViewerLink probe;
+    std::string why;
+    bool runs = linkConnect(&probe, panel.host.c_str(), panel.port + 1, 0, &why);
+    linkClose(&probe);
+    return runs;
+}
+
+// The viewer, then the hub in front of it (it retries until the viewer
+// listens, and takes clients only once the viewer answered it); the panel
+// then connects to the hub like any client. A session already running is
+// joined instead.
+void launchSession()
+{
+    panel.ui.launched = true;
+    if (sessionRuns()) {
+        std::printf("plasticarium-panel: joining the session whose hub runs on %s:%d\n",
+                    panel.host.c_str(), panel.port);
+        std::fflush(stdout);
         return;
     }
-    std::printf("plasticarium-panel: started %s/plasticarium\n", folder.c_str());
-    std::fflush(stdout);
+    std::string folder = executableFolder();
+    if (folder.empty()) {
+        panel.error = "could not start the viewer: this program's folder is unknown";
+        return;
+    }
+    if (!startProgram(folder, ViewerProgram, {"--sleep-when-idle"}))
+        return;
+    startProgram(folder, HubProgram,
+                 {"--listen", std::to_string(panel.port), "--connect-timeout", "30"});
 }
 
 }  // namespace
@@ -208,7 +248,7 @@ int main(int argc, char** argv)
         // The viewer opens its window where the panel opens its own.
         if (!options.display.empty())
             setenv("DISPLAY", options.display.c_str(), 1);
-        launchViewer();
+        launchSession();
     }
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
@@ -245,6 +285,15 @@ int main(int argc, char** argv)
         if (!panel.ui.running)
             break;
         serviceConnection(&panel);
+        // Quit all: once the viewer and the hub have closed the link.
+        if (panel.ui.closeAfterQuit && panel.phase == PhaseLost)
+            break;
+        if (panel.ui.startWanted) {
+            panel.ui.startWanted = false;
+            panel.error.clear();
+            launchSession();
+            panel.changed = true;
+        }
         if (panel.changed || panel.ui.framesToDraw > 0) {
             drawFrame();
             continue;
@@ -252,7 +301,8 @@ int main(int argc, char** argv)
         double now = panelNowMs();
         double wake = nextWakeMs(panel, now);
         int timeout = wake < 0 ? -1 : static_cast<int>(wake - now) + 1;
-        waitForEvents(panel.link.socket, linkPendingSocket(panel.link), timeout);
+        waitForEvents(panel.link.socket, panel.session.link.socket, linkPendingSocket(panel.link),
+                      timeout);
     }
     // An orderly close: the viewer runs on, as it does when any client leaves.
     // The window and its context are gone by now, so the OpenGL side of

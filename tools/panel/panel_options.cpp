@@ -56,10 +56,13 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
                 *why = "--port takes 1 ... 65535, not " + value;
                 return false;
             }
+            options->portGiven = true;
         } else {
             options->scriptFile = value;
         }
     }
+    if (options->launch && !options->portGiven)
+        options->port = HubPort;
     return true;
 }
 
@@ -68,7 +71,7 @@ const char* panelKeySummary()
     return "keys: 1-5 mode, w solid, o cube, c overlay, a amount/centre,\n"
            "v value, e elevation, t turn: arrows step it 1, PgUp/PgDn 10,\n"
            "[ ] point, x y z coordinate, s save, p play, Esc stop, q quit,\n"
-           "r new recording, l real-time pauses";
+           "r new recording, l real-time pauses, g start viewer";
 }
 
 std::string panelHelpText()
@@ -83,10 +86,14 @@ std::string panelHelpText()
                "Options:\n"
                "  --host NAME     the viewer's host (127.0.0.1)\n"
                "  --port N        its port (" +
-               std::to_string(DefaultPort) +
-               ")\n"
-               "  --launch        start the viewer first, from this program's folder (where\n"
-               "                  the viewer and its shaders are), then connect to it\n"
+               std::to_string(DefaultPort) + "); the session hub's (" + std::to_string(HubPort) +
+               ") to share the viewer\n"
+               "                  with scripts: the panel then follows what every client\n"
+               "                  does, from the hub's watch one port up\n"
+               "  --launch        start a desktop session from this program's folder: the\n"
+               "                  viewer (--sleep-when-idle), the hub in front of it, then\n"
+               "                  this panel on the hub's port. When a session's hub runs\n"
+               "                  already, join it instead of starting a second viewer\n"
                "  --script FILE   the file Save script writes and Play script reads\n"
                "                  ($XDG_DATA_HOME/plasticarium/plasticarium-session.txt,\n"
                "                  else ~/.local/share/plasticarium/...); Save asks before it\n"
@@ -99,8 +106,11 @@ std::string panelHelpText()
                "The panel keeps trying to connect until the viewer listens. It then puts the\n"
                "viewer in its start state (the taper mode) and asks it two status queries;\n"
                "a viewer that does not answer already serves another client (it reads only\n"
-               "its first one) and must be restarted. Closing the panel leaves the viewer\n"
-               "running, as any client leaving does; Quit viewer (q) ends it.\n"
+               "its first one) and must be restarted. Through the hub it reads the session's\n"
+               "state from the hub's watch instead and changes nothing. Closing the panel\n"
+               "leaves the viewer (and the hub) running, as any client leaving does; Quit\n"
+               "viewer (q) ends it, and in a session --launch started, the hub and the\n"
+               "panel too unless you keep the panel.\n"
                "\n"
                "Keys (outside the script file field):\n") +
            panelKeySummary() +

@@ -5,9 +5,14 @@
 
 #include "protocol/protocol.h"
 
+// The port the session hub takes clients on unless told otherwise.
+constexpr int HubPort = DefaultPort + 1;
+
 struct PanelOptions {
     std::string host = "127.0.0.1";
+    // The viewer's port; with --launch and no --port, the hub's.
     int port = DefaultPort;
+    bool portGiven = false;
     bool launch = false;
     bool help = false;
     // The file that Save script writes and Play script reads, as the window

@@ -118,10 +118,36 @@ struct PanelUi {
     std::vector<ControlPlace> places;
     std::string placesFile;
     std::string placesWritten;
+    // This panel started the session (--launch): Quit viewer may end it
+    // whole, and Start viewer starts a new one.
+    bool launched = false;
+    bool closeAfterQuit = false;
+    bool startWanted = false;
     // Frames still to draw after input: ImGui settles hover and active
     // looks a frame after the input that changed them.
     int framesToDraw = 0;
     bool running = true;
+};
+
+// Through the session hub: the hub's watch port tells every message of
+// every client, so the panel follows the session, not only its own link.
+struct HubSession {
+    // Where the watch is looked for (0: a direct link, none is); set when
+    // the panel's port is not the viewer's own.
+    int watchPort = 0;
+    // The watch answered as a hub's and tells this session.
+    bool watching = false;
+    // It has told the state and the clients (its "ready" line) and which
+    // client is this panel's link.
+    bool ready = false;
+    std::string localName;  // this panel's link as the watch names it
+    int me = -1;
+    // The state after everything the hub has forwarded, by anyone, and
+    // this panel's messages sent but not yet seen forwarded.
+    ViewerModel forwarded;
+    std::string unechoed;
+    std::string partialLine;
+    ViewerLink link;  // the watch's socket
 };
 
 struct PanelState {
@@ -156,8 +182,9 @@ struct PanelState {
     std::vector<RecordedCommand> recorded;
     bool recordRealTime = false;
     ScriptPlayer player;
-    // The socket to the viewer.
+    // The socket to the viewer (or to the hub in front of it).
     ViewerLink link;
+    HubSession session;
 
     // What the window shows: the state of the link, the last error, and a
     // log of the replies and the scripts' marks.

@@ -9,6 +9,7 @@
 #include "protocol/protocol.h"
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
+#include "tools/panel/panel_keys.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_options.h"
 #include "tools/panel/panel_outbox.h"
@@ -177,6 +178,11 @@ void drawStatus(PanelState* statePointer)
     }
     if (state.phase == PhaseReady && !state.model.known)
         muted("Raw bytes went out: the panel no longer knows the viewer's state. Choose a mode.");
+    if (state.ui.launched && (state.phase == PhaseLost || state.phase == PhaseConnecting)) {
+        if (ImGui::Button("Start viewer (g)"))
+            statePointer->ui.startWanted = true;
+        place(statePointer, "start-viewer");
+    }
 }
 
 void drawModes(PanelState* state)
@@ -365,17 +371,23 @@ void drawQuitQuestion(PanelState* state)
 {
     PanelUi* ui = &state->ui;
     ImGui::PushStyleColor(ImGuiCol_Text, Bad);
-    ImGui::TextUnformatted("End the viewer?");
+    ImGui::TextUnformatted(ui->launched ? "End the viewer, the hub and this panel?"
+                                        : "End the viewer?");
     ImGui::PopStyleColor();
-    ImGui::SameLine();
-    if (ImGui::Button("Yes, quit (y)")) {
-        quitViewer(state);
-        ui->question = QuestionNone;
-    }
+    if (!ui->launched)
+        ImGui::SameLine();
+    if (ImGui::Button(ui->launched ? "Yes, quit all (y)" : "Yes, quit (y)"))
+        answerQuit(state, 'y');
     place(state, "quit-yes");
+    if (ui->launched) {
+        ImGui::SameLine();
+        if (ImGui::Button("Keep the panel (k)"))
+            answerQuit(state, 'k');
+        place(state, "quit-keep-panel");
+    }
     ImGui::SameLine();
     if (ImGui::Button("No (n)"))
-        ui->question = QuestionNone;
+        answerQuit(state, 'n');
     place(state, "quit-no");
 }
 

@@ -1,0 +1,99 @@
+// Following a session through the hub's watch lines: the state the hub
+// tells at the join, the others' messages, this panel's own messages seen
+// forwarded, and a watch that breaks off.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tools/client/hub_watch.h"
+#include "tools/client/message_encode.h"
+#include "tools/panel/panel_controls.h"
+#include "tools/panel/panel_link.h"
+#include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_session.h"
+
+namespace {
+
+const char* const Me = "127.0.0.1:40312";
+
+// A panel connected to a hub on 55556 whose watch has told `model`.
+PanelState joined(const ViewerModel& model)
+{
+    PanelState state;
+    panelInit(&state, "127.0.0.1", 55556, 0);
+    connectionMade(&state, 10);
+    sessionWatchOpened(&state, Me, 10);
+    std::string lines = watchGreeting("127.0.0.1:55555") + watchStateLines(model) +
+                        watchClientLine(1, "127.0.0.1:39000") + watchClientLine(2, Me) +
+                        watchReadyLine();
+    sessionBytes(&state, lines, 20);
+    return state;
+}
+
+TEST(PanelSession, TheWatchIsLookedForOnEveryPortButTheViewersOwn)
+{
+    EXPECT_EQ(watchPortFor(55555), 0);
+    EXPECT_EQ(watchPortFor(55556), 55557);
+    EXPECT_EQ(watchPortFor(6000), 6001);
+}
+
+TEST(PanelSession, AJoinStartsFromTheSessionsStateAndSendsNothing)
+{
+    ViewerModel model;
+    followMessage(&model, "0300");  // surface
+    followMessage(&model, "1000");  // solid
+    followMessage(&model, "3030");  // elevation 30
+    PanelState state = joined(model);
+    EXPECT_EQ(state.phase, PhaseReady);
+    EXPECT_EQ(state.session.me, 2);
+    EXPECT_EQ(state.model.mode, ModeSurface);
+    EXPECT_EQ(state.model.solid, 1);
+    EXPECT_EQ(state.model.elevation, 30);
+    // A start state sent now would reset what the others set up.
+    EXPECT_TRUE(state.outbox.empty());
+    EXPECT_EQ(state.recordFrom.mode, ModeSurface);
+}
+
+TEST(PanelSession, TheOthersMessagesMoveThePanelAndItsOwnAreNotFollowedTwice)
+{
+    PanelState state = joined(ViewerModel());
+    sessionBytes(&state, watchSendLine(1, "0200"), 30);
+    EXPECT_EQ(state.model.mode, ModeBend);
+    ASSERT_FALSE(state.log.empty());
+    EXPECT_EQ(state.log.back(), "client 1 sent 0200");
+
+    // The panel's own elevation: shown at once, sent, then seen forwarded.
+    setElevation(&state, 40);
+    EXPECT_EQ(state.model.elevation, 40);
+    std::vector<std::string> sent;
+    for (const Outgoing& outgoing : takeGroup(&state, 100)) {
+        sent.push_back(encodeMessage(outgoing.command));
+        sessionSent(&state, sent.back());
+    }
+    ASSERT_EQ(sent.front(), "3040");
+    // Another client's message forwarded before the panel's own.
+    sessionBytes(&state, watchSendLine(1, "2000"), 110);
+    EXPECT_EQ(state.model.elevation, 40) << "the panel's own message is not seen yet";
+    EXPECT_EQ(state.model.torus, 0);
+    for (const std::string& message : sent)
+        sessionBytes(&state, watchSendLine(2, message), 120);
+    EXPECT_EQ(state.model.elevation, 40);
+    EXPECT_EQ(state.model.torus, 0) << "a toggle followed once";
+    EXPECT_TRUE(state.session.unechoed.empty());
+    // Someone else turns the camera afterwards: the panel shows it.
+    sessionBytes(&state, watchSendLine(1, "3070"), 130);
+    EXPECT_EQ(state.model.elevation, 70);
+}
+
+TEST(PanelSession, AWatchThatBreaksOffLeavesTheStateUntrusted)
+{
+    PanelState state = joined(ViewerModel());
+    sessionWatchLost(&state, 50);
+    EXPECT_FALSE(state.model.known);
+    EXPECT_NE(state.error.find("watch"), std::string::npos);
+    EXPECT_FALSE(sessionFollowing(state));
+}
+
+}  // namespace

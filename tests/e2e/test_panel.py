@@ -549,6 +549,36 @@ class PanelThroughTheHub(unittest.TestCase):
 
 
 @unittest.skipUnless(PANEL, "plasticarium-panel is not built")
+@unittest.skipUnless(harness.in_private_network(), "needs a network namespace of its own")
+class PanelConnectNeverBlocks(unittest.TestCase):
+
+    def test_the_panel_draws_while_its_connect_to_a_silent_host_is_pending(self):
+        # A host behind a firewall that drops packets: the connect gets no
+        # answer at all, neither accepted nor refused.
+        harness.drop_packets_to(harness.SILENT_NETWORK)
+        silent = "192.0.2.7"
+        display = harness.Display()
+        self.addCleanup(display.close)
+        panel = harness.Panel(display, args=["--host", silent])
+        self.addCleanup(panel.stop)
+        panel.wait_ready()
+        pending = harness.wait_until(lambda: harness.pending_connects(silent), 30,
+                                     "the panel never started a connect")
+        self.assertEqual(panel.text_of("status"), "connecting")
+        before = panel.screenshot()
+        # The key that frames the elevation slider works without a viewer.
+        panel.key("e")
+        harness.wait_until(lambda: panel.screenshot().difference(before) > 0, 30,
+                           "the panel did not redraw after a key")
+        # The very connect seen before the key is still waiting: the frame
+        # was drawn while it was pending, not between two blocking tries.
+        self.assertTrue(pending & harness.pending_connects(silent),
+                        "the connect seen before the key is gone")
+        self.assertEqual(panel.text_of("status"), "connecting")
+        self.assertIn(silent, panel.text_of("status-message"))
+
+
+@unittest.skipUnless(PANEL, "plasticarium-panel is not built")
 class PanelCommandLine(unittest.TestCase):
 
     def test_the_command_line_is_checked_before_a_display_is_needed(self):

@@ -1,9 +1,16 @@
 """Reading the viewer's window back as a PNG file, as the panel's Save
-picture does: the window is found by its title, read from the X server and
-written through libpng; the file must be, pixel for pixel, what the screen
-shows of the window, with or without a window manager's frame around it.
+picture does: the window is found by its title, read from the window system
+and written through libpng; the file must be, pixel for pixel, what the
+screen shows of the window, with or without a window manager's frame around
+it.
+
+The Linux build checks its X11 capture against its own viewer. The Windows
+build (PLASTICARIUM_CAPTURE_CHECK names an .exe) checks the GDI capture
+against its Windows viewer (PLASTICARIUM_WINDOWS_VIEWER), both under wine in
+a copy of PLASTICARIUM_WINEPREFIX.
 """
 
+import contextlib
 import os
 import subprocess
 import tempfile
@@ -11,14 +18,38 @@ import unittest
 
 import harness
 
-CAPTURE = os.environ.get("PLASTICARIUM_CAPTURE_CHECK")
+CAPTURE = os.environ.get("PLASTICARIUM_CAPTURE_CHECK", "")
+UNDER_WINE = CAPTURE.endswith(".exe")
 
 
-def capture(display, title, path):
-    """Runs the capture program; its exit status and error text."""
-    done = subprocess.run([CAPTURE, title, path], env=display.env, capture_output=True,
-                          text=True, timeout=60)
-    return done.returncode, done.stderr
+@contextlib.contextmanager
+def wine_or_not(display):
+    """How programs run on `display`: a function run(argv, path) -> (exit
+    status, error text) that names `path` as the program reads it, and the
+    environment the viewer gets on top of the display's."""
+    if not UNDER_WINE:
+        def run(argv, path):
+            done = subprocess.run(argv + [path], env=display.env, capture_output=True,
+                                  text=True, timeout=60)
+            return done.returncode, done.stderr
+        yield run, None
+        return
+    prefix = harness.WinePrefix(os.environ["PLASTICARIUM_WINEPREFIX"])
+    try:
+        def run(argv, path):
+            done = prefix.run(["wine"] + argv + [harness.windows_path(path)], display,
+                              capture_output=True, text=True)
+            return done.returncode, done.stderr
+        with prefix.running(display):
+            yield run, prefix.env
+    finally:
+        prefix.remove()
+
+
+def viewer_argv():
+    if UNDER_WINE:
+        return ["wine", os.environ["PLASTICARIUM_WINDOWS_VIEWER"]]
+    return None
 
 
 @unittest.skipUnless(CAPTURE, "the window capture check is not built")
@@ -27,7 +58,9 @@ class CaptureTheViewersWindow(unittest.TestCase):
     def test_the_png_is_the_window_on_the_screen_pixel_for_pixel(self):
         for window_manager in (False, True):
             with self.subTest(window_manager=window_manager), \
-                    harness.Session(window_manager=window_manager) as s, \
+                    harness.Display(window_manager=window_manager) as display, \
+                    wine_or_not(display) as (run, env), \
+                    harness.Session(display=display, argv=viewer_argv(), env=env) as s, \
                     tempfile.TemporaryDirectory() as folder:
                 s.connect()
                 # A bent shape: lit, coloured and without a mirror symmetry
@@ -39,7 +72,7 @@ class CaptureTheViewersWindow(unittest.TestCase):
                     self.assertIsNotNone(s.reply(), "no reply to a query")
                 s.frame_on_screen(b"S000")
                 path = os.path.join(folder, "viewer.png")
-                status, errors = capture(s.display, harness.TITLE, path)
+                status, errors = run([CAPTURE, harness.TITLE], path)
                 self.assertEqual(status, 0, errors)
                 x, y, width, height = s.window_geometry()
                 screen = s.display.screenshot(x, y, width, height)
@@ -51,11 +84,10 @@ class CaptureTheViewersWindow(unittest.TestCase):
                                 % captured.difference(screen, threshold=0))
 
     def test_a_title_no_window_has_is_named_and_writes_nothing(self):
-        display = harness.Display()
-        self.addCleanup(display.close)
-        with tempfile.TemporaryDirectory() as folder:
+        with harness.Display() as display, wine_or_not(display) as (run, _), \
+                tempfile.TemporaryDirectory() as folder:
             path = os.path.join(folder, "viewer.png")
-            status, errors = capture(display, harness.TITLE, path)
+            status, errors = run([CAPTURE, harness.TITLE], path)
             self.assertEqual(status, 1)
             self.assertIn('no window titled "%s"' % harness.TITLE, errors)
             self.assertFalse(os.path.exists(path))

@@ -19,6 +19,7 @@ import harness
 from . import callgrind, census, report
 from .cases import BRACKET, QUICK_CENSUS, all_cases, chosen_cases
 from .driving import BenchError, Viewer
+from .hub_latency import HUB_VIEWER_PORT, print_hub_latency, run_hub_latency
 from .timing import Settings, run_timings
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
@@ -80,6 +81,17 @@ def parse_options(argv):
     add("--no-namespace", action="store_true",
         help="stay on the host's network (the port must be free)")
     add("--xvfb", action="store_true", help="use an Xvfb of its own even when DISPLAY is set")
+    add("--hub", action="store_true",
+        help="measure the status-query round trip straight to the viewer against the same "
+        "through plasticarium-hub to a second viewer beside it, in turns (the cases that "
+        "reply; --rounds, --singles); prints medians, writes no report")
+    add("--sleep-when-idle", action="store_true",
+        help="start the viewer with --sleep-when-idle, as the desktop launcher does (a message "
+        "wakes it; it draws only after a change)")
+    add("--hub-program", default=os.environ.get("PLASTICARIUM_HUB")
+        or os.path.join(ROOT, "build", "bin", "plasticarium-hub"),
+        help="with --hub: the hub (default: PLASTICARIUM_HUB, else build/bin/plasticarium-hub "
+        "of the source)")
     add("--callgrind-summary", metavar="FILE",
         help="print a callgrind profile of the viewer by object, per frame")
     options = parser.parse_args(argv)
@@ -98,6 +110,11 @@ def parse_options(argv):
         parser.error("--singles must be even: queries in taper and bend switch the parameter")
     if options.frames and len(options.case) != 1:
         parser.error("--frames needs one --case")
+    if options.hub and (options.frames or options.census or options.wrap):
+        parser.error("--hub times the links alone: not with --frames, --census or --wrap")
+    if options.hub and options.singles is None:
+        # Single queries are all it measures: enough of them for a median.
+        options.settings.singles = 4 if options.quick else 16
     for entry in options.env:
         if "=" not in entry or entry.startswith("="):
             parser.error("--env needs NAME=VALUE")
@@ -142,6 +159,41 @@ def profile_workload(viewer, case, options):
     print("drove %d passes of %s" % (options.frames, case.name))
 
 
+def viewer_args(options):
+    return ["--sleep-when-idle"] if options.sleep_when_idle else []
+
+
+def measure_hub(direct, env, cases, options, timeout):
+    """--hub: a second viewer with the hub in front of it, timed in turns
+    with the first."""
+    for port in range(HUB_VIEWER_PORT, HUB_VIEWER_PORT + 3):
+        if harness.port_taken(port):
+            raise BenchError("port %d is taken (the second viewer and its hub use %d ... %d)"
+                             % (port, HUB_VIEWER_PORT, HUB_VIEWER_PORT + 2))
+    progress("starting a second viewer on %d, and plasticarium-hub in front of it"
+             % HUB_VIEWER_PORT)
+    # A display of its own: a window hidden by the other viewer's would skip
+    # its drawing and answer at once.
+    own_display = harness.Display()
+    try:
+        hubbed = Viewer(options.viewer, own_display, env, [], timeout,
+                        options.settings.reply_timeout, port=HUB_VIEWER_PORT,
+                        hub=options.hub_program, args=viewer_args(options))
+        try:
+            results = run_hub_latency(direct, hubbed, cases, options.settings, progress)
+            end_progress()
+            print_hub_latency(results, options.settings)
+        finally:
+            exit_status = hubbed.quit(timeout)
+    finally:
+        own_display.close()
+    if exit_status != 0:
+        print("plasticarium-bench: the viewer behind the hub ended with status %s after the "
+              "quit message" % exit_status, file=sys.stderr)
+        return 1
+    return 0
+
+
 def main(argv):
     options = parse_options(argv)
     if options.callgrind_summary:
@@ -160,6 +212,9 @@ def main(argv):
             " ".join(c.name for c in all_cases())))
     if not os.access(options.viewer, os.X_OK):
         raise BenchError("no viewer at %s (build it, or name it with --viewer)" % options.viewer)
+    if options.hub and not os.access(options.hub_program, os.X_OK):
+        raise BenchError("no hub at %s (build it, or name it with --hub-program)"
+                         % options.hub_program)
 
     if not options.no_namespace:
         harness.reexec_isolated()
@@ -200,10 +255,12 @@ def main(argv):
         slow = 10 if wrapper else 1
         timeout = options.start_timeout * slow
         viewer = Viewer(options.viewer, display, env, wrapper, timeout,
-                        settings.reply_timeout * slow)
+                        settings.reply_timeout * slow, args=viewer_args(options))
         status = 0
         try:
-            if options.frames:
+            if options.hub:
+                status = measure_hub(viewer, env, cases, options, timeout)
+            elif options.frames:
                 profile_workload(viewer, cases[0], options)
             elif options.census:
                 dumps = census.Dumps(viewer.pid, out_file)

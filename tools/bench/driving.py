@@ -15,12 +15,18 @@ class BenchError(Exception):
 
 
 class Viewer:
-    """The viewer on `display`, under `wrapper` (valgrind ...), connected."""
+    """The viewer on `display`, under `wrapper` (valgrind ...), connected:
+    straight on its `port` (55555 unless given), or with `hub` (the path of
+    plasticarium-hub) in front of it, through the hub's client port, the one
+    after the viewer's. `args` are more options of the viewer's own."""
 
-    def __init__(self, viewer, display, env, wrapper, start_timeout, reply_timeout):
+    def __init__(self, viewer, display, env, wrapper, start_timeout, reply_timeout, port=None,
+                 hub=None, args=()):
         self.reply_timeout = reply_timeout
         self.model = ViewerModel()
-        self.session = harness.Session(display=display, argv=list(wrapper) + [viewer],
+        self.hub = None
+        options = list(args) + (["--port", str(port)] if port else [])
+        self.session = harness.Session(display=display, argv=list(wrapper) + [viewer] + options,
                                        workdir=harness.shader_dir(viewer), env=env)
         try:
             self.session.wait_for_text(harness.WAITING, start_timeout)
@@ -31,8 +37,19 @@ class Viewer:
                 raise BenchError("port 55555 is taken: the viewer could not listen on it; "
                                  "its console:\n" + console)
             raise BenchError("the viewer did not start listening; its console:\n" + console)
+        link_port = port or harness.PORT
+        if hub:
+            link_port += 1
+            try:
+                self.hub = harness.Hub(["--port", str(port or harness.PORT), "--listen",
+                                        str(link_port), "--watch", str(link_port + 1)],
+                                       program=hub, timeout=start_timeout, listen=link_port,
+                                       watch=link_port + 1)
+            except AssertionError as error:
+                self.session.close()
+                raise BenchError("the hub did not get ready: %s" % error)
         self.link = harness.TimedLink(
-            harness.connect_client(start_timeout, alive=self.session.alive))
+            harness.connect_client(start_timeout, port=link_port, alive=self.session.alive))
         self.session.client = self.link.client
         self.end = None
         try:
@@ -122,5 +139,7 @@ class Viewer:
         except AssertionError:
             status = None
         self.session.close()
+        if self.hub:
+            self.hub.close()
         return status
 

@@ -412,6 +412,33 @@ class PanelDrivesTheViewer(unittest.TestCase):
         harness.wait_until(lambda: not self.display.window_ids(harness.TITLE), 20,
                            "the viewer's window stayed")
 
+    def test_save_picture_writes_the_viewers_picture_as_a_png(self):
+        scratch = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, scratch)
+        folder = os.path.join(scratch, "slides")
+        panel = self.start(args=["--pictures", folder])
+        panel.key("4")
+        panel.key("w")
+        panel.wait_idle()
+        shown = steady_picture(self.session)
+        panel.key("F12")
+        panel.wait_for(lambda p: any("saved picture" in line for line in p.texts("log")),
+                       "F12 saved no picture")
+        saved = [name for name in os.listdir(folder) if name.endswith(".png")]
+        self.assertEqual(len(saved), 1, saved)
+        self.assertRegex(saved[0], r"^plasticarium-\d{4}-\d\d-\d\d-\d{6}-surface\.png$")
+        path = os.path.join(folder, saved[0])
+        self.assertIn(path, " ".join(panel.texts("log")))
+        picture = harness.Image.load_png(path)
+        self.assertEqual((picture.width, picture.height), (600, 360))
+        self.assertEqual(picture.difference(shown), 0, "the PNG is not the viewer's picture")
+        # The button does the same, and a second picture in the same second
+        # does not replace the first.
+        panel.click("save-picture")
+        panel.click("save-picture")
+        panel.wait_for(lambda p: len([n for n in os.listdir(folder) if n.endswith(".png")]) == 3,
+                       "the button did not save two more pictures")
+
     def test_an_untouched_panel_costs_no_cpu(self):
         panel = self.start()
         panel.click("mode-surface")

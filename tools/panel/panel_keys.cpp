@@ -4,6 +4,7 @@
 #include "tools/panel/panel_files.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_pictures.h"
 #include "tools/panel/panel_player.h"
 
 namespace {
@@ -144,6 +145,9 @@ bool handlePanelKey(PanelState* state, int key)
     case 'q':
         if (panelReady(*state))
             ui->question = QuestionQuit;
+        return true;
+    case KeyF12:
+        savePicture(state);
         return true;
     case 'g':
         if (ui->launched && (state->phase == PhaseLost || state->phase == PhaseConnecting))

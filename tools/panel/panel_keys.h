@@ -12,6 +12,7 @@ enum PanelKey {
     KeyDown,
     KeyPageUp,
     KeyPageDown,
+    KeyF12,
     KeyEscape = 27,
     KeyEnter = 13,
 };

@@ -21,12 +21,14 @@
 
 #include "platform/panel_events.h"
 #include "platform/process_launch.h"
+#include "platform/user_folders.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_connection.h"
 #include "tools/panel/panel_files.h"
 #include "tools/panel/panel_keys.h"
 #include "tools/panel/panel_link.h"
 #include "tools/panel/panel_options.h"
+#include "tools/panel/panel_pictures.h"
 #include "tools/panel/panel_places.h"
 #include "tools/panel/panel_ui.h"
 
@@ -141,6 +143,8 @@ int panelKeyOf(int special)
         return KeyPageUp;
     case GLUT_KEY_PAGE_DOWN:
         return KeyPageDown;
+    case GLUT_KEY_F12:
+        return KeyF12;
     default:
         return 0;
     }
@@ -241,6 +245,8 @@ int main(int argc, char** argv)
     }
     panel.ui.defaultFile = defaultScriptFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     panel.ui.scriptFile = options.scriptFile.empty() ? panel.ui.defaultFile : options.scriptFile;
+    panel.ui.picturesFolder =
+        picturesFolder(options.picturesFolder, userPicturesFolder(), std::getenv("HOME"));
     panel.ui.framesToDraw = FramesAfterInput;
     if (const char* file = std::getenv("PLASTICARIUM_PANEL_PLACES"))
         panel.ui.placesFile = file;

@@ -34,7 +34,7 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        if (name != "--host" && name != "--port" && name != "--script") {
+        if (name != "--host" && name != "--port" && name != "--script" && name != "--pictures") {
             *why = "unknown option " + word;
             return false;
         }
@@ -57,6 +57,8 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
                 return false;
             }
             options->portGiven = true;
+        } else if (name == "--pictures") {
+            options->picturesFolder = value;
         } else {
             options->scriptFile = value;
         }
@@ -71,13 +73,15 @@ const char* panelKeySummary()
     return "keys: 1-5 mode, w solid, o cube, c overlay, a amount/centre,\n"
            "v value, e elevation, t turn: arrows step it 1, PgUp/PgDn 10,\n"
            "[ ] point, x y z coordinate, s save, p play, Esc stop, q quit,\n"
-           "r new recording, l real-time pauses, g start viewer";
+           "r new recording, l real-time pauses, g start viewer,\n"
+           "F12 save picture";
 }
 
 std::string panelHelpText()
 {
     return std::string(
                "usage: plasticarium-panel [--host NAME] [--port N] [--launch] [--script FILE]\n"
+               "                          [--pictures DIR]\n"
                "\n"
                "A control panel for the Plasticarium viewer: buttons and sliders for every\n"
                "message of its control link, the viewer's replies shown, and what you do\n"
@@ -98,6 +102,9 @@ std::string panelHelpText()
                "                  ($XDG_DATA_HOME/plasticarium/plasticarium-session.txt,\n"
                "                  else ~/.local/share/plasticarium/...); Save asks before it\n"
                "                  writes over a file and never writes over the one Play read\n"
+               "  --pictures DIR  the folder Save picture (F12) writes PNG files into (the\n"
+               "                  user's pictures folder, `xdg-user-dir PICTURES`, else\n"
+               "                  ~/Pictures/plasticarium); made when missing\n"
                "  --help          this text\n"
                "\n"
                "The toolkit's options (-display NAME, -geometry WxH+X+Y ...) work as in other\n"

@@ -18,6 +18,8 @@ struct PanelOptions {
     // The file that Save script writes and Play script reads, as the window
     // starts with it; "" for the one in the user's data folder.
     std::string scriptFile;
+    // The folder Save picture writes into; "" for the user's pictures folder.
+    std::string picturesFolder;
     // The toolkit's -display, "" when not given: a viewer started by
     // --launch goes to the same display.
     std::string display;

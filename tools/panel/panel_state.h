@@ -107,6 +107,8 @@ struct PanelUi {
     std::string savedFile;
     // The file in the user's data folder, whose folder Save makes.
     std::string defaultFile;
+    // Where Save picture writes (made when missing).
+    std::string picturesFolder;
     // The bad lines of the last script that was refused.
     std::vector<std::string> problems;
     std::string notice;

@@ -13,6 +13,7 @@
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_options.h"
 #include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_pictures.h"
 #include "tools/panel/panel_player.h"
 
 namespace {
@@ -446,6 +447,9 @@ void drawScripts(PanelState* state)
         ImGui::SameLine();
         ImGui::Checkbox("real-time pauses (l)", &state->recordRealTime);
         place(state, "real-time", state->recordRealTime ? "on" : "off");
+        if (ImGui::Button("Save picture (F12)", ImVec2(third, 0)))
+            savePicture(state);
+        place(state, "save-picture");
     }
     for (const std::string& problem : ui->problems) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);

@@ -1,0 +1,9 @@
+#pragma once
+// The user's own folders, as the desktop names them.
+
+#include <string>
+
+// The user's pictures folder: `xdg-user-dir PICTURES` on Linux (when the
+// desktop names one other than the home folder), the Pictures known folder
+// on Windows; "" when the system names none.
+std::string userPicturesFolder();

@@ -30,6 +30,17 @@ import harness
 SETUP = os.environ.get("PLASTICARIUM_WINDOWS_SETUP", "")
 ZIP = os.environ.get("PLASTICARIUM_WINDOWS_ZIP", "")
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plasticarium"
+# What the folder must hold whatever else it holds: the programs, the
+# shaders, the tour, the documents a user opens first, the licence and the
+# notices of the libraries linked into the programs.
+FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-remote.exe", "plasticarium-hub.exe",
+                "README.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt", "tour.cmd",
+                "examples/tour.txt", "docs/README.md", "docs/protocol.md",
+                "docs/panel.md"} | set(harness.SHADER_NAMES)
+PANEL_FILES = {"plasticarium-panel.exe", "DejaVuSans.ttf"}
+NOTICES = ["freeglut", "GLEW", "Mesa GLU", "SGI FREE SOFTWARE LICENSE B", "Dear ImGui",
+           "winpthreads", "mingw-w64 runtime"]
+PANEL_NOTICES = ["DejaVu"]
 MENU_ENTRIES = {"Plasticarium.lnk", "Plasticarium tour.lnk", "Plasticarium documentation.lnk",
                 "Uninstall Plasticarium.lnk"}
 
@@ -57,6 +68,34 @@ def code_in(text):
     """The code a panel control's label shows ("... (code 520)")."""
     match = re.search(r"\(code (\d+)\)", text or "")
     return int(match.group(1)) if match else None
+
+
+def zip_text(name):
+    """A text file of the zip's folder, its CR LF line ends read as LF."""
+    with zipfile.ZipFile(ZIP) as package:
+        folder = package.namelist()[0].split("/", 1)[0]
+        data = package.read(folder + "/" + name)
+    text = data.decode("utf-8")
+    if "\n" in text.replace("\r\n", ""):
+        raise AssertionError("%s has a line end without CR" % name)
+    return text.replace("\r\n", "\n")
+
+
+class ZipTest(unittest.TestCase):
+    def test_the_zip_holds_the_programs_the_documents_and_every_notice(self):
+        files = zip_files()
+        # The panel and its font come together, with the font's notice.
+        with_panel = "plasticarium-panel.exe" in files
+        wanted = FOLDER_HOLDS | (PANEL_FILES if with_panel else set())
+        self.assertEqual(wanted - files, set())
+        self.assertEqual(PANEL_FILES & files, PANEL_FILES if with_panel else set())
+        notices = zip_text("THIRD-PARTY-NOTICES.txt")
+        for name in NOTICES + (PANEL_NOTICES if with_panel else []):
+            with self.subTest(notice=name):
+                self.assertTrue(name in notices, "THIRD-PARTY-NOTICES.txt lacks %s" % name)
+        self.assertIn("MIT", zip_text("LICENSE"))
+        version = os.path.basename(ZIP).split("-")[1]
+        self.assertIn("plasticarium-%s-setup.exe" % version, zip_text("README.txt"))
 
 
 class InstalledTest(unittest.TestCase):

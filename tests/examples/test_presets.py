@@ -203,7 +203,6 @@ class PresetPictures(unittest.TestCase):
                 self.assertGreaterEqual(one.difference(other), CHANGED)
 
 
-
 @unittest.skipUnless(HUB and REMOTE, "plasticarium-hub or plasticarium-remote is not built")
 class PresetsThroughTheHub(unittest.TestCase):
     def play(self, hub, watcher, script, mode="", text=""):

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/remote/fake_viewer.h"
+#include "tools/remote/remote_options.h"
 #include "tools/remote/remote_run.h"
 
 namespace {
@@ -53,8 +54,9 @@ ClientRun runClient(std::vector<std::string> arguments, const std::string& input
 
 std::vector<std::string> portOptions(const FakeViewer& viewer, const char* replyTimeout = "2")
 {
-    return {"--port", std::to_string(viewer.port), "--connect-timeout",
-            "2",      "--reply-timeout",           replyTimeout};
+    // No watch: the port after a fake viewer's may be another test's.
+    return {"--port",          std::to_string(viewer.port), "--connect-timeout", "2",
+            "--reply-timeout", replyTimeout,                "--watch",           "none"};
 }
 
 // Runs the script against a fresh fake viewer that gives the replies listed.
@@ -313,6 +315,7 @@ TEST(RemoteClientUsage, BadOptionsExitTwoAndHelpShowsExamples)
     const std::vector<std::string> bad[] = {
         {"--port", "70000", "solid"},    {"--bogus"},          {"--reply-timeout", "soon", "solid"},
         {"-f", "/nonexistent/tour.txt"}, {"-f", "-", "solid"}, {"--host"},
+        {"--watch", "0", "solid"},       {"--watch", "hub", "solid"},
     };
     for (const std::vector<std::string>& arguments : bad) {
         ClientRun run = runClient(arguments);
@@ -323,6 +326,40 @@ TEST(RemoteClientUsage, BadOptionsExitTwoAndHelpShowsExamples)
     EXPECT_EQ(help.status, 0);
     EXPECT_NE(help.out.find("plasticarium-remote 'mode surface' 'select 5 z'"), std::string::npos);
     EXPECT_NE(help.out.find("--reply-timeout"), std::string::npos);
+}
+
+// Which watch port a remote asks for the session's state, if any.
+TEST(RemoteClientUsage, TheWatchPortFollowsThePortUnlessItIsTheViewersOwn)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        int watch;
+    };
+    const Case cases[] = {
+        {{}, 0},
+        {{"--port", "55555"}, 0},
+        {{"--port", "55556"}, 55557},
+        {{"--port", "6000"}, 6001},
+        {{"--port", "65535"}, 0},
+        {{"--port", "55556", "--watch", "none"}, 0},
+        {{"--watch", "7000"}, 7000},
+        {{"--port", "55556", "--watch=7000"}, 7000},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> words = c.arguments;
+        words.insert(words.begin(), "plasticarium-remote");
+        std::vector<char*> argv;
+        for (std::string& word : words)
+            argv.push_back(word.data());
+        RemoteOptions options;
+        std::string why;
+        ASSERT_TRUE(parseOptions(static_cast<int>(argv.size()), argv.data(), &options, &why))
+            << why;
+        std::string typed;
+        for (const std::string& word : c.arguments)
+            typed += word + " ";
+        EXPECT_EQ(remoteWatchPort(options), c.watch) << typed;
+    }
 }
 
 }  // namespace

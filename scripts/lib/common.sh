@@ -27,10 +27,11 @@ TEST_PACKAGES+=(desktop-file-utils man-db)
 # The prompt's test types into plasticarium-remote at a terminal.
 TEST_PACKAGES+=(tmux)
 # The Windows build (scripts/windows): the cross compilers, the exes' icon
-# (rendered from its SVG), the panel's font, the zip and the installer.
+# (rendered from its SVG), the panel's font, the zip and the installer;
+# dpkg-source unpacks the source packages built with Debian's patches.
 WINDOWS_PACKAGES=(cmake make zip xz-utils bzip2 python3 googletest g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev librsvg2-bin
-  fonts-dejavu-core nsis)
+  fonts-dejavu-core nsis dpkg-dev)
 # Its tests, under wine (scripts/test).
 WINE_PACKAGES=(wine wine64)
 

@@ -55,8 +55,14 @@ ClientRun runClient(std::vector<std::string> arguments, const std::string& input
 std::vector<std::string> portOptions(const FakeViewer& viewer, const char* replyTimeout = "2")
 {
     // No watch: the port after a fake viewer's may be another test's.
-    return {"--port",          std::to_string(viewer.port), "--connect-timeout", "2",
-            "--reply-timeout", replyTimeout,                "--watch",           "none"};
+    return {"--port",
+            std::to_string(viewer.port),
+            "--connect-timeout",
+            "2",
+            "--reply-timeout",
+            replyTimeout,
+            "--watch",
+            "none"};
 }
 
 // Runs the script against a fresh fake viewer that gives the replies listed.
@@ -313,9 +319,14 @@ TEST(RemoteClientPrompt, ScriptsComeFromStandardInputWithDashFOrWhenItIsNoTermin
 TEST(RemoteClientUsage, BadOptionsExitTwoAndHelpShowsExamples)
 {
     const std::vector<std::string> bad[] = {
-        {"--port", "70000", "solid"},    {"--bogus"},          {"--reply-timeout", "soon", "solid"},
-        {"-f", "/nonexistent/tour.txt"}, {"-f", "-", "solid"}, {"--host"},
-        {"--watch", "0", "solid"},       {"--watch", "hub", "solid"},
+        {"--port", "70000", "solid"},
+        {"--bogus"},
+        {"--reply-timeout", "soon", "solid"},
+        {"-f", "/nonexistent/tour.txt"},
+        {"-f", "-", "solid"},
+        {"--host"},
+        {"--watch", "0", "solid"},
+        {"--watch", "hub", "solid"},
     };
     for (const std::vector<std::string>& arguments : bad) {
         ClientRun run = runClient(arguments);

@@ -175,8 +175,7 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
         return ExitLinkFailed;
     }
     if (joined) {
-        if (!followUntilJoined(&join, socketLocalPort(session.link.socket), replyTimeoutMs,
-                               &why)) {
+        if (!followUntilJoined(&join, socketLocalPort(session.link.socket), replyTimeoutMs, &why)) {
             std::fprintf(err, "plasticarium-remote: the hub at %s:%d: %s\n", options.host.c_str(),
                          watchPort, why.c_str());
             linkClose(&session.link);

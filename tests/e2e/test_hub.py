@@ -278,17 +278,17 @@ def slow_reader(port):
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")
 class HubDroppingASlowReader(unittest.TestCase):
 
-    # The hub's console names who was dropped; no watcher of the test's own
-    # is open, so that only the slow reader falls behind. (A client that
-    # stops reading needs thousands of replies, one per frame of the viewer,
-    # before the kernel's buffers are full: the routing's unit test has it.)
-    CASES = ["watcher"]
+    # (who stops reading, the hub's --client-buffer). The hub's console names
+    # who was dropped; no watcher of the test's own is open, so that only the
+    # slow reader falls behind. A watcher is told the whole state first, which
+    # is more than 64 bytes.
+    CASES = [("client", "64"), ("watcher", "4096")]
 
     def test_one_that_stops_reading_is_dropped_and_the_others_go_on(self):
-        for who in self.CASES:
+        for who, buffer in self.CASES:
             with self.subTest(who), harness.Session() as session:
                 session.wait_for_text(harness.WAITING)
-                hub = harness.Hub(["--client-buffer", "4096"])
+                hub = harness.Hub(["--client-buffer", buffer])
                 self.addCleanup(hub.close)
                 worker = hub.client()
                 self.addCleanup(worker.close)
@@ -296,15 +296,21 @@ class HubDroppingASlowReader(unittest.TestCase):
                 slow = slow_reader(hub.listen if who == "client" else hub.watch)
                 self.addCleanup(slow.close)
                 # Queries until the hub gives up on the one not reading; the
-                # worker reads all of its replies throughout.
+                # worker reads all of its replies throughout. The worker's
+                # reply comes after the viewer took what was sent before it,
+                # so the slow client's queries never pile up in front of it.
                 deadline = time.monotonic() + 120
                 while " dropped: it stopped reading" not in hub.text():
-                    self.assertLess(time.monotonic(), deadline, hub.text())
+                    if time.monotonic() > deadline:
+                        self.fail("the hub never dropped the %s that stopped reading; it "
+                                  "said:\n%s" % (who, hub.text()))
                     if who == "client":
                         try:
-                            slow.sendall(b"S001" * 256)
+                            slow.sendall(b"S001" * 16)
                         except OSError:
                             pass  # dropped while sending: the loop's test tells
+                        worker.sendall(b"S001")
+                        self.assertEqual(len(replies(worker, 1)), 1)
                     else:
                         worker.sendall(b"S001" * 256)
                         self.assertEqual(len(replies(worker, 256)), 256)

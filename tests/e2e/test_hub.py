@@ -227,44 +227,68 @@ class HeldBackWatch:
 @unittest.skipUnless(HUB and REMOTE, "plasticarium-hub or plasticarium-remote is not built")
 class RemoteJoiningWhileAnotherDrives(unittest.TestCase):
 
-    def test_what_others_send_before_the_join_counts(self):
-        with harness.Session() as session:
-            session.wait_for_text(harness.WAITING)
-            hub = harness.Hub()
-            self.addCleanup(hub.close)
-            watcher = hub.watcher()
-            self.addCleanup(watcher.close)
-            watcher.lines_until_ready()
-            other = hub.client()
-            self.addCleanup(other.close)
-            other_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
-            other.sendall(b"0300")
-            watcher.until(lambda line: line == "send %s 0300" % other_id)
+    def session_in_the_surface_mode(self):
+        """A viewer, its hub, a watcher and another client that has shown
+        the patch; returns (hub, watcher, other, other's id)."""
+        session = harness.Session()
+        self.addCleanup(session.close)
+        session.wait_for_text(harness.WAITING)
+        hub = harness.Hub()
+        self.addCleanup(hub.close)
+        watcher = hub.watcher()
+        self.addCleanup(watcher.close)
+        watcher.lines_until_ready()
+        other = hub.client()
+        self.addCleanup(other.close)
+        other_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+        other.sendall(b"0300")
+        watcher.until(lambda line: line == "send %s 0300" % other_id)
+        return hub, watcher, other, other_id
 
-            # The remote reads the state while the patch is shown; before it
-            # hears "ready", another client switches to the twist.
-            relay_source = hub.watcher()
-            self.addCleanup(relay_source.close)
-            relay = HeldBackWatch(relay_source)
-            self.addCleanup(relay.close)
-            remote = subprocess.Popen([REMOTE, "--port", "55556", "--watch", str(relay.port),
-                                       "select 0 z"], stdout=subprocess.PIPE,
-                                      stderr=subprocess.PIPE, text=True)
-            self.addCleanup(remote.kill)
-            self.assertTrue(relay.at_ready.wait(30), "the relay never read the hub's ready")
-            other.sendall(b"0100")
-            watcher.until(lambda line: line == "send %s 0100" % other_id)
-            relay.release()
-            out, err = remote.communicate(timeout=60)
-            self.assertEqual(remote.returncode, 2, err)
-            self.assertEqual(out, "")
-            self.assertIn("line 1: select 0 z", err)
-            self.assertIn("(mode twist", err)
-            # It joined, saw the twist, and left without sending anything.
-            joined = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
-            lines = watcher.until(lambda line: line == "leave " + joined)
-            self.assertEqual([line for line in lines if line.startswith("send %s " % joined)],
-                             [])
+    def test_what_others_send_before_the_join_counts(self):
+        hub, watcher, other, other_id = self.session_in_the_surface_mode()
+        # The remote reads the state while the patch is shown; before it
+        # hears "ready", another client switches to the twist.
+        relay_source = hub.watcher()
+        self.addCleanup(relay_source.close)
+        relay = HeldBackWatch(relay_source)
+        self.addCleanup(relay.close)
+        remote = subprocess.Popen([REMOTE, "--port", "55556", "--watch", str(relay.port),
+                                   "select 0 z"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(remote.kill)
+        self.assertTrue(relay.at_ready.wait(30), "the relay never read the hub's ready")
+        other.sendall(b"0100")
+        watcher.until(lambda line: line == "send %s 0100" % other_id)
+        relay.release()
+        out, err = remote.communicate(timeout=60)
+        self.assertEqual(remote.returncode, 2, err)
+        self.assertEqual(out, "")
+        self.assertIn("line 1: select 0 z", err)
+        self.assertIn("(mode twist", err)
+        # It joined, saw the twist, and left without sending anything.
+        joined = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+        lines = watcher.until(lambda line: line == "leave " + joined)
+        self.assertEqual([line for line in lines if line.startswith("send %s " % joined)],
+                         [])
+
+    def test_a_reply_lost_to_a_switch_after_the_join_names_the_hub(self):
+        hub, watcher, other, other_id = self.session_in_the_surface_mode()
+        # The script's pause leaves the other client time to switch to the
+        # twist, where the second selection is never answered.
+        remote = subprocess.Popen([REMOTE, "--port", "55556", "select 0 z", "wait 3000",
+                                   "select 0 z"], stdout=subprocess.PIPE,
+                                  stderr=subprocess.PIPE, text=True)
+        self.addCleanup(remote.kill)
+        joined = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+        watcher.until(lambda line: line == "send %s S002" % joined)
+        other.sendall(b"0100")
+        watcher.until(lambda line: line == "send %s 0100" % other_id)
+        out, err = remote.communicate(timeout=60)
+        self.assertEqual(remote.returncode, 1, err)
+        self.assertEqual(out, "499\n")
+        self.assertIn("line 3: select 0 z: no reply within 2 s (another client of the hub may "
+                      "have changed the mode since this one joined)", err)
 
 
 def slow_reader(port):

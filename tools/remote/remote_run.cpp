@@ -186,6 +186,7 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
             return ExitBadScript;
         }
         session.model = join.model;
+        session.throughHub = true;
         if (prompt) {
             std::fprintf(err, "joined %s, of the viewer at %s\n",
                          sessionSummary(join.model).c_str(), join.viewerName.c_str());

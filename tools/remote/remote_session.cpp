@@ -71,9 +71,11 @@ bool receiveDue(RemoteSession* session, const ScriptLine& line, ReplyExpectation
         if (outcome == ConnectionGone)
             return fail(session, line, "the viewer closed the connection before replying");
         char why[160];
-        std::snprintf(why, sizeof why,
-                      "no reply within %g s (the viewer answers only its first client)",
-                      session->replyTimeoutMs / 1000.0);
+        std::snprintf(why, sizeof why, "no reply within %g s (%s)",
+                      session->replyTimeoutMs / 1000.0,
+                      session->throughHub ? "another client of the hub may have changed the "
+                                            "mode since this one joined"
+                                          : "the viewer answers only its first client");
         return fail(session, line, why);
     }
     case ReplyMaybe:

@@ -14,6 +14,9 @@ struct RemoteSession {
     ViewerLink link;
     ViewerModel model;
     int replyTimeoutMs = 2000;
+    // Through a hub, other clients may change the mode after the join: a
+    // missing reply then says so rather than blame the one-client rule.
+    bool throughHub = false;
     FILE* out = nullptr;
     FILE* err = nullptr;
 };

@@ -6,9 +6,9 @@ import os
 import tempfile
 import unittest
 
-from bench import report
+from bench import report, variants
 from bench.cases import all_cases
-from bench.timing import Result, Settings
+from bench.timing import IdleResult, Result, Settings
 
 
 def results(figures):
@@ -51,14 +51,56 @@ class Targets(unittest.TestCase):
         self.assertFalse(rows["round trip / frame, ffd, torus, wire"])       # 2.75 / 1.65
 
 
+class AgainstTheFloor(unittest.TestCase):
+
+    def test_ratios_per_round_and_the_solid_cube_gets_more_room(self):
+        # (case, viewer per round, floor per round, median ratio, within the goal)
+        table = [("taper/torus-solid", [2.0, 4.0, 3.0], [2.0, 3.0, 3.0], 1.0, True),
+                 ("bend/torus-wire", [1.1, 2.2, 1.1], [1.0, 2.0, 1.0], 1.1, False),
+                 ("ffd/cube-solid", [1.1, 2.2, 1.1], [1.0, 2.0, 1.0], 1.1, True),
+                 ("ffd/cube-solid", [1.2, 2.4, 1.2], [1.0, 2.0, 1.0], 1.2, False),
+                 ("ffd/cube-wire", [1.2, 2.4, 1.2], [1.0, 2.0, 1.0], 1.2, False)]
+        for name, viewer, floor, ratio, holds in table:
+            with self.subTest(case=name, viewer=viewer):
+                made = {variants.AS_BUILT: results({name: (viewer, [])}),
+                        variants.FLOOR: results({name: (floor, [])}),
+                        variants.HEAP_DEFAULTS: results({name: ([v * 2 for v in viewer], [])})}
+                (result, _, ratios, heap, shader), = report.floor_rows(made)
+                self.assertAlmostEqual(report.median(ratios), ratio)
+                self.assertEqual(report.floor_text(result.case, ratios).endswith(
+                    "%.2f" % report.floor_target(result.case)), not holds)
+                self.assertEqual(heap, [2.0, 2.0, 2.0])
+                self.assertEqual(shader, [])
+
+
+class Idle(unittest.TestCase):
+
+    def idle(self, key, viewer, server, trips):
+        made = IdleResult(variants.Variant(key, key, "viewer", idle=True))
+        made.viewer_percent, made.server_percent, made.round_trip_ms = viewer, server, trips
+        return made
+
+    def test_asleep_under_one_percent_of_a_core_and_no_longer_round_trip(self):
+        # (sleeping viewer %, its X server %, its round trips, checks that hold)
+        table = [([0.1, 0.2], [0.1, 0.1], [0.5, 0.7], [True, True]),
+                 ([0.5, 0.6], [0.5, 0.5], [0.5, 0.7], [False, True]),   # 1.05 % with the server
+                 ([0.1, 0.2], [], [2.5, 2.7], [True, False])]
+        for viewer, server, trips, holds in table:
+            with self.subTest(viewer=viewer, server=server, trips=trips):
+                idles = [self.idle(variants.AS_BUILT, [220.0, 230.0], [4.0, 4.0], [1.0, 3.0]),
+                         self.idle(variants.SLEEPING, viewer, server, trips)]
+                self.assertEqual([row[2] for row in report.idle_checks(idles)], holds)
+
+
 class Markdown(unittest.TestCase):
 
     def setUp(self):
         self.folder = tempfile.mkdtemp()
         self.path = os.path.join(self.folder, "performance.md")
         self.block = report.timings_markdown(
-            results({"taper/cube-wire": ([2.0, 2.2], [1.0, 1.2]),
-                     "twist/cube-wire": ([2.1, 2.3], [])}), FACTS, Settings(), "bench")
+            {variants.AS_BUILT: results({"taper/cube-wire": ([2.0, 2.2], [1.0, 1.2]),
+                                         "twist/cube-wire": ([2.1, 2.3], [])})},
+            [], FACTS, Settings(), "bench")
 
     def tearDown(self):
         for name in os.listdir(self.folder):

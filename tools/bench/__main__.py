@@ -21,6 +21,7 @@ from .cases import BRACKET, QUICK_CENSUS, all_cases, chosen_cases
 from .driving import BenchError, Viewer
 from .hub_latency import HUB_VIEWER_PORT, print_hub_latency, run_hub_latency
 from .timing import Settings, run_timings
+from .variants import quit_all, start_all, variants
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
 # Exit status of a census that found allocations beyond the message buffers.
@@ -59,6 +60,10 @@ def parse_options(argv):
         or os.path.join(ROOT, "build", "bin", "plasticarium"),
         help="the viewer (default: PLASTICARIUM_VIEWER, else build/bin/plasticarium of the "
         "source)")
+    add("--floor", default=None,
+        help="the floor program (default: plasticarium-floor beside the viewer)")
+    add("--viewer-only", action="store_true",
+        help="time the viewer alone: no floor, no A/B of the viewer's changes, no idle figures")
     add("--case", action="append", default=[], metavar="NAME",
         help="only the cases NAME names (a shell pattern such as 'ffd*/cube-*'; repeatable); "
         "with --frames exactly one case, for a profile")
@@ -119,6 +124,8 @@ def parse_options(argv):
         if "=" not in entry or entry.startswith("="):
             parser.error("--env needs NAME=VALUE")
     options.viewer = os.path.abspath(options.viewer)
+    options.floor = os.path.abspath(options.floor or os.path.join(os.path.dirname(options.viewer),
+                                                                  "plasticarium-floor"))
     options.command_line = " ".join(["plasticarium-bench"] + [shlex.quote(a) for a in argv])
     return options
 
@@ -233,12 +240,17 @@ def main(argv):
     wrapper = shlex.split(options.wrap)
     if wrapper and not shutil.which(wrapper[0]):
         raise BenchError("no %s on PATH for --wrap" % wrapper[0])
-    scratch = None
+    # The floor and the A/B belong to the timing run; a profile or a census
+    # is of the viewer alone.
+    chosen = variants(options.viewer, options.floor,
+                      options.viewer_only or options.census or bool(options.frames)
+                      or options.hub or options.sleep_when_idle, viewer_args(options))
     if options.census:
         for tool in ("valgrind", "callgrind_control"):
             if not shutil.which(tool):
                 raise BenchError("the census needs %s (Debian package valgrind)" % tool)
-        scratch = tempfile.mkdtemp(prefix="plasticarium-census-")
+    scratch = tempfile.mkdtemp(prefix="plasticarium-bench-")
+    if options.census:
         out_file = os.path.join(scratch, "census.callgrind")
         wrapper = census.wrapper(out_file, os.path.join(scratch, "valgrind.log"))
         # llvmpipe rasterises on the main thread: one count holds the frame.
@@ -250,14 +262,14 @@ def main(argv):
         progress("starting Xvfb")
         display = harness.Display()
     try:
-        progress("starting the viewer " + options.viewer)
         # Under valgrind everything takes tens of times as long.
         slow = 10 if wrapper else 1
         timeout = options.start_timeout * slow
-        viewer = Viewer(options.viewer, display, env, wrapper, timeout,
-                        settings.reply_timeout * slow, args=viewer_args(options))
         status = 0
         try:
+            start_all(chosen, display, env, wrapper, timeout, settings.reply_timeout * slow,
+                      scratch, progress)
+            viewer = chosen[0].viewer
             if options.hub:
                 status = measure_hub(viewer, env, cases, options, timeout)
             elif options.frames:
@@ -274,23 +286,22 @@ def main(argv):
             else:
                 facts = report.machine_facts(display, options.viewer, ROOT,
                                              harness.in_private_network())
-                results = run_timings(viewer, cases, settings, progress)
+                server = display.server.pid if display.server else None
+                results, idles = run_timings(chosen, cases, settings, progress, display, server)
                 end_progress()
-                report.print_timings(results, facts, settings)
+                report.print_timings(results, idles, facts, settings)
                 if not options.no_output:
                     report.write_between_markers(options.output, report.timings_markdown(
-                        results, facts, settings, options.command_line))
+                        results, idles, facts, settings, options.command_line))
                     print("\nwritten to %s" % options.output)
         finally:
-            exit_status = viewer.quit(timeout)
-            if exit_status != 0:
-                print("plasticarium-bench: the viewer ended with status %s after the quit "
-                      "message" % exit_status, file=sys.stderr)
+            for label, exit_status in quit_all(chosen, timeout):
+                print("plasticarium-bench: %s ended with status %s after the quit message"
+                      % (label, exit_status), file=sys.stderr)
         return status
     finally:
         display.close()
-        if scratch:
-            shutil.rmtree(scratch, ignore_errors=True)
+        shutil.rmtree(scratch, ignore_errors=True)
 
 
 if __name__ == "__main__":

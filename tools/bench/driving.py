@@ -1,6 +1,8 @@
 """The viewer under the benchmark: started through the harness, connected,
 and brought from case to case with every reply checked."""
 
+import os
+import signal
 import time
 
 import harness
@@ -18,16 +20,19 @@ class Viewer:
     """The viewer on `display`, under `wrapper` (valgrind ...), connected:
     straight on its `port` (55555 unless given), or with `hub` (the path of
     plasticarium-hub) in front of it, through the hub's client port, the one
-    after the viewer's. `args` are more options of the viewer's own."""
+    after the viewer's. `args` are more options of the viewer's own.
+    `workdir` is where it reads its shaders (the viewer's folder by
+    default); `title` names its window."""
 
     def __init__(self, viewer, display, env, wrapper, start_timeout, reply_timeout, port=None,
-                 hub=None, args=()):
+                 hub=None, args=(), workdir=None, title=harness.TITLE):
         self.reply_timeout = reply_timeout
         self.model = ViewerModel()
         self.hub = None
         options = list(args) + (["--port", str(port)] if port else [])
         self.session = harness.Session(display=display, argv=list(wrapper) + [viewer] + options,
-                                       workdir=harness.shader_dir(viewer), env=env)
+                                       workdir=workdir or harness.shader_dir(viewer), env=env,
+                                       title=title)
         try:
             self.session.wait_for_text(harness.WAITING, start_timeout)
         except AssertionError:
@@ -48,6 +53,7 @@ class Viewer:
             except AssertionError as error:
                 self.session.close()
                 raise BenchError("the hub did not get ready: %s" % error)
+        self.link_port = link_port
         self.link = harness.TimedLink(
             harness.connect_client(start_timeout, port=link_port, alive=self.session.alive))
         self.session.client = self.link.client
@@ -61,7 +67,7 @@ class Viewer:
     def wait_taken(self, timeout=None):
         """Waits until the viewer has read every byte sent (the kernel's count)."""
         if self.end is None:
-            self.end = harness.ViewerEnd(self.link.client)
+            self.end = harness.ViewerEnd(self.link.client, port=self.link_port)
         try:
             self.end.wait_read(self.link.sent, timeout or self.reply_timeout, self.session.alive)
         except AssertionError as error:
@@ -70,6 +76,14 @@ class Viewer:
     @property
     def pid(self):
         return self.session.process.pid
+
+    def pause(self):
+        """Stops the process, all its threads, so that it takes no CPU from
+        the one being measured; what is sent meanwhile waits in the kernel."""
+        os.kill(self.pid, signal.SIGSTOP)
+
+    def resume(self):
+        os.kill(self.pid, signal.SIGCONT)
 
     def send(self, data):
         try:
@@ -132,6 +146,8 @@ class Viewer:
 
     def quit(self, timeout):
         """Sends the quit message; the viewer's exit status."""
+        if self.session.alive():
+            self.resume()
         self.link.close()
         self.session.client = None
         try:

@@ -5,10 +5,17 @@ import os
 import subprocess
 import time
 
-from .timing import largest, median, smallest
+from .timing import IDLE_CASE, largest, median, smallest
+from .variants import AS_BUILT, FLOOR, GENERAL_SHADER, HEAP_DEFAULTS, SLEEPING
 
 FFD_TARGET = 1.5
 ROUND_TRIP_TARGET = 1.5
+# The viewer over the floor; the solid cube is sent in immediate mode, which
+# the viewer's drawing structure requires, and gets more room.
+FLOOR_TARGET = 1.05
+FLOOR_TARGET_SOLID_CUBE = 1.15
+# A loop asleep, as a share of one core (viewer and X server together).
+IDLE_TARGET_PERCENT = 1.0
 BEGIN_MARKER = "<!-- plasticarium-bench: begin -->"
 END_MARKER = "<!-- plasticarium-bench: end -->"
 
@@ -90,6 +97,70 @@ def bracket_checks(results):
     return checks
 
 
+def floor_target(case):
+    return FLOOR_TARGET_SOLID_CUBE if case.solid and not case.torus else FLOOR_TARGET
+
+
+def floor_rows(results):
+    """(viewer result, floor result, floor ratios, heap-defaults ratios,
+    general-shader ratios) of every case the floor draws: the viewer over the floor, and
+    each variant less one change over the viewer as built, round by round."""
+    rows = []
+    by_variant = {key: {r.case.name: r for r in found} for key, found in results.items()}
+    for result in ordered_rows(results.get(AS_BUILT, [])):
+        name = result.case.name
+        floor = by_variant.get(FLOOR, {}).get(name)
+        if floor is None:
+            continue
+        heap = by_variant.get(HEAP_DEFAULTS, {}).get(name)
+        shader = by_variant.get(GENERAL_SHADER, {}).get(name)
+        rows.append((result, floor, round_ratios(result, floor),
+                     round_ratios(heap, result) if heap else [],
+                     round_ratios(shader, result) if shader else []))
+    return rows
+
+
+def idle_rows(idles):
+    """(label, idle % of a core: viewer + X server, viewer, X server, burst
+    frame, round trip) of each loop measured idle."""
+    rows = []
+    for idle in idles:
+        total = ([v + x for v, x in zip(idle.viewer_percent, idle.server_percent)]
+                 if idle.server_percent else idle.viewer_percent)
+        rows.append((idle.variant.label, total, idle.viewer_percent, idle.server_percent,
+                     idle.frame_ms, idle.round_trip_ms))
+    return rows
+
+
+def idle_checks(idles):
+    """(check, figures, holds) of the sleeping loop against the one that
+    draws flat out."""
+    by_key = {idle.variant.key: idle for idle in idles}
+    flat, asleep = by_key.get(AS_BUILT), by_key.get(SLEEPING)
+    if flat is None or asleep is None:
+        return []
+    label, total = idle_rows([asleep])[0][:2]
+    checks = [("idle CPU of %s, %% of a core" % label,
+               "%.3f %%" % median(total), median(total) < IDLE_TARGET_PERCENT)]
+    slept, awake = median(asleep.round_trip_ms), median(flat.round_trip_ms)
+    checks.append(("round trip asleep / flat out", "%.2f ms against %.2f ms (%.2f)"
+                   % (slept, awake, slept / awake if awake > 0.0 else 0.0), slept <= awake))
+    return checks
+
+
+def floor_text(case, ratios):
+    """The ratios to the floor, marked where their median misses the goal."""
+    target = floor_target(case)
+    return spread(ratios) + ("" if median(ratios) <= target else " > %.2f" % target)
+
+
+def percent_spread(values):
+    """Like spread, finer: an idle loop's share is a few hundredths of a per cent."""
+    if not values:
+        return "-"
+    return "%.3f (%.3f–%.3f)" % (median(values), smallest(values), largest(values))
+
+
 def verdict(holds):
     return "holds" if holds else "FAILS"
 
@@ -146,7 +217,8 @@ def machine_facts(display, viewer, source, isolated):
 
 # The report ------------------------------------------------------------------
 
-def print_timings(results, facts, settings):
+def print_timings(all_results, idles, facts, settings):
+    results = all_results[AS_BUILT]
     print("Plasticarium benchmark, %s" % facts["date"])
     print("CPU: %s, %d cores; OpenGL renderer: %s%s" % (
         facts["cpu"], facts["cores"], facts["renderer"],
@@ -164,9 +236,34 @@ def print_timings(results, facts, settings):
         print("  %-48s %5.2f (%s; %s)  <= 1.5 %s" % (what, ratio, span, figures, verdict(holds)))
     for label, ratios in bracket_checks(results):
         print("  bracket check, bend %-12s bracket / replies %s" % (label, spread(ratios)))
+    rows = floor_rows(all_results)
+    if rows:
+        print("\nAgainst the floor, and the viewer less each change (ratios per round: "
+              "median (min-max)):")
+        print("%-16s %-13s %-10s %-10s %-20s %-20s %-20s" % (
+            "mode", "model", "viewer ms", "floor ms", "viewer / floor", "glibc heap / viewer",
+            "general frag / viewer"))
+        for result, floor, ratios, heap, shader in rows:
+            print("%-16s %-13s %-10.2f %-10.2f %-20s %-20s %-20s" % (
+                result.case.label, result.case.model_label, median(result.frame_ms),
+                median(floor.frame_ms), floor_text(result.case, ratios), spread(heap),
+                spread(shader)))
+    if idles:
+        print("\nIdle in %s (%% of one core over %.1f s per round; round trips of single "
+              "queries):" % (IDLE_CASE, settings.idle_seconds))
+        print("%-28s %-24s %-24s %-24s %-22s %-22s" % (
+            "loop", "viewer + X server %", "viewer %", "X server %", "burst frame ms",
+            "round trip ms"))
+        for label, total, viewer, server, frame, trips in idle_rows(idles):
+            print("%-28s %-24s %-24s %-24s %-22s %-22s" % (
+                label, percent_spread(total), percent_spread(viewer), percent_spread(server),
+                spread(frame), spread(trips)))
+        for what, figures, holds in idle_checks(idles):
+            print("  %-44s %s %s" % (what, figures, verdict(holds)))
 
 
-def timings_markdown(results, facts, settings, command_line):
+def timings_markdown(all_results, idles, facts, settings, command_line):
+    results = all_results[AS_BUILT]
     lines = [BEGIN_MARKER, "## Frame time and reply latency", "",
              "Written by `%s` on %s." % (command_line, facts["date"]), "",
              "| machine | |", "|---|---|",
@@ -205,6 +302,41 @@ def timings_markdown(results, facts, settings, command_line):
               "| model | bend by bracket / bend by replies |", "|---|---|"]
     for label, ratios in bracket_checks(results):
         lines.append("| %s | %s |" % (label, spread(ratios)))
+    rows = floor_rows(all_results)
+    if rows:
+        lines += ["", "### Against the floor, and each change A/B", "",
+                  "The floor (`plasticarium-floor`) and the viewer less one of its changes were "
+                  "measured in the same rounds as the viewer, each stopped while another ran. "
+                  "Each ratio is taken round by round; median (smallest–largest). The goal for "
+                  "viewer / floor is ≤ %.2f, ≤ %.2f on the solid cube; a ratio above 1 in the "
+                  "last two columns is what the change saves."
+                  % (FLOOR_TARGET, FLOOR_TARGET_SOLID_CUBE), "",
+                  "| mode | model | viewer, ms | floor, ms | viewer / floor | glibc's heap "
+                  "settings / viewer | general fragment shader / viewer |",
+                  "|---|---|---|---|---|---|---|"]
+        for result, floor, ratios, heap, shader in rows:
+            lines.append("| %s | %s | %.2f | %.2f | %s | %s | %s |" % (
+                result.case.label, result.case.model_label, median(result.frame_ms),
+                median(floor.frame_ms), floor_text(result.case, ratios), spread(heap),
+                spread(shader)))
+    if idles:
+        lines += ["", "### Idle", "",
+                  "Each loop in %s, after a burst of %d queries, left alone for %.1f s per "
+                  "round: the CPU time of its threads and of the X server's, from the "
+                  "scheduler's counts, as a share of one core; then %d single queries, each "
+                  "after a random pause of up to two frames. Medians (smallest–largest) over "
+                  "the rounds; round trips over all queries."
+                  % (IDLE_CASE, settings.burst, settings.idle_seconds, settings.idle_singles), "",
+                  "| loop | viewer + X server, % of a core | viewer, % | X server, % | "
+                  "frame in a burst, ms | query round trip, ms |",
+                  "|---|---|---|---|---|---|"]
+        for label, total, viewer, server, frame, trips in idle_rows(idles):
+            lines.append("| %s | %s | %s | %s | %s | %s |" % (
+                label, percent_spread(total), percent_spread(viewer), percent_spread(server),
+                spread(frame), spread(trips)))
+        lines += ["", "| check | figures | |", "|---|---|---|"]
+        for what, figures, holds in idle_checks(idles):
+            lines.append("| %s | %s | %s |" % (what, figures, verdict(holds)))
     lines.append(END_MARKER)
     return "\n".join(lines) + "\n"
 

@@ -31,7 +31,8 @@ Parts (each a module of its own):
 - program: ``Program(argv, cwd, env, echo)`` starts any program (the viewer,
   the panel, an exe under wine, a program under valgrind) and reads its
   console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``,
-  ``cpu_seconds()``; ``cpu_seconds(pid)`` for any process (an Xvfb).
+  ``cpu_seconds()``; ``cpu_seconds(pid)`` for any process (an Xvfb),
+  ``thread_seconds(pid)`` to the nanosecond, ``blocked_in_poll(pid)``.
 - link: ``connect_client()``, ``receive_exactly(client, n, timeout)``,
   ``end_of_stream(client)``, ``holding_port(address)``
   (exact framing: never reads past the n bytes), ``TimedLink`` (replies with
@@ -115,7 +116,7 @@ from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_p
                       reexec_isolated)
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region
-from .program import Program, cpu_seconds
+from .program import Program, blocked_in_poll, cpu_seconds, thread_seconds
 from .session import (CONNECTED, SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH,
                       Session, ShaderFolder, copy_shaders, sanitizer_report, scratch_dir,
                       shader_dir, viewer_env)

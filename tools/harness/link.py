@@ -191,15 +191,16 @@ DIAG_RQUEUE = 56
 class ViewerEnd:
     """The TCP counters of the viewer's end of one client connection: that
     of the socket `client`, or of the client whose end has `client_port`
-    (a client in another process: see `client_port_of`)."""
+    (a client in another process: see `client_port_of`), connected to the
+    viewer's `port`."""
 
-    def __init__(self, client=None, client_port=None):
+    def __init__(self, client=None, client_port=None, port=PORT):
         if client_port is None:
             client_port = client.getsockname()[1]
         self.netlink = socket.socket(socket.AF_NETLINK, socket.SOCK_DGRAM, NETLINK_SOCK_DIAG)
         loopback = socket.inet_aton("127.0.0.1") + bytes(12)
         no_cookie = struct.pack("=III", 0, 0xFFFFFFFF, 0xFFFFFFFF)
-        sockid = (struct.pack("!HH", PORT, client_port)
+        sockid = (struct.pack("!HH", port, client_port)
                   + loopback + loopback + no_cookie)
         body = struct.pack("=BBBxI", socket.AF_INET, socket.IPPROTO_TCP,
                            1 << (INET_DIAG_INFO - 1), 0xFFFFFFFF) + sockid

@@ -22,6 +22,32 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
+def thread_seconds(pid):
+    """The time the live threads of process `pid` have run so far, to the
+    nanosecond (the scheduler's own count; /proc's stat counts whole clock
+    ticks, too coarse for a process that is idle)."""
+    total = 0
+    tasks = "/proc/%d/task" % pid
+    for task in os.listdir(tasks):
+        try:
+            with open(os.path.join(tasks, task, "schedstat")) as stat:
+                total += int(stat.read().split()[0])
+        except (FileNotFoundError, ProcessLookupError):
+            pass  # a thread that ended meanwhile
+    return total / 1e9
+
+
+def blocked_in_poll(pid, descriptors=None):
+    """True while the main thread of process `pid` waits in poll or ppoll
+    (x86-64's system calls 7 and 271), on `descriptors` of them when given
+    (Xlib's own waits for a reply are on one)."""
+    with open("/proc/%d/syscall" % pid) as current:
+        fields = current.read().split()
+    if not fields or fields[0] not in ("7", "271"):
+        return False
+    return descriptors is None or int(fields[2], 16) == descriptors
+
+
 class Program:
     """One run of `argv` in `cwd` with `env`.
 

@@ -7,7 +7,9 @@ its own, and then:
   has its four entries and the system its uninstall entry;
 - the installed viewer, started from another folder, reads its shaders from
   its own and answers the status query with 499;
-- the installed panel's --launch brings up the viewer's window and its own;
+- the Start menu's Plasticarium entry (the panel's --launch) brings up the
+  viewer's window and the panel's, and its tour entry the viewer's, which
+  opens once the tour's client has connected;
 - the installed panel drives the installed viewer, and its keys change the
   picture;
 - the silent uninstall removes every file, entry and key it put down, and
@@ -22,6 +24,7 @@ Environment (set by the Windows build's CTest):
 import glob
 import os
 import re
+import subprocess
 import unittest
 import zipfile
 
@@ -166,14 +169,31 @@ class InstalledTest(unittest.TestCase):
             session.send(b"Q000")
             self.assertEqual(session.wait_exit(60), 0)
 
-    def test_launch_brings_up_the_viewer_and_the_panel(self):
-        self.skip_without_panel()
-        program = harness.Program(["wine", self.installed("plasticarium-panel.exe"), "--launch"],
-                                  cwd=self.elsewhere, env=dict(self.display.env, **self.prefix.env))
-        self.addCleanup(program.stop)
-        for title in (harness.TITLE, harness.PANEL_TITLE):
+    def start_menu_entry(self, name):
+        """Starts a Start-menu entry as a click on it does (the shell opens
+        the shortcut); returns at once."""
+        # What it starts inherits the console: none of ours, or it would
+        # hold our pipes open for as long as it runs.
+        done = self.prefix.run(["wine", "start", "/unix", os.path.join(self.menu_folder(), name)],
+                               self.display, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.DEVNULL)
+        self.assertEqual(done.returncode, 0)
+
+    def wait_for_windows(self, titles, what):
+        for title in titles:
             harness.wait_until(lambda: self.display.viewable_window(title), 60,
-                               "no window %r after --launch; console: %r" % (title, program.text()))
+                               "no window %r after %s" % (title, what))
+
+    def test_the_plasticarium_entry_launches_the_viewer_and_the_panel(self):
+        self.skip_without_panel()
+        self.start_menu_entry("Plasticarium.lnk")
+        self.wait_for_windows([harness.TITLE, harness.PANEL_TITLE], "plasticarium-panel --launch")
+
+    def test_the_tour_entry_plays_the_tour_into_the_viewer(self):
+        # The viewer opens its window once a client has connected: the
+        # tour's plasticarium-remote.
+        self.start_menu_entry("Plasticarium tour.lnk")
+        self.wait_for_windows([harness.TITLE], "the tour's entry")
 
     def test_the_panel_drives_the_viewer_and_its_keys_change_the_picture(self):
         self.skip_without_panel()

@@ -43,7 +43,7 @@ FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-remote.exe", "plasticarium-hub
 PANEL_FILES = {"plasticarium-panel.exe", "DejaVuSans.ttf"}
 NOTICES = ["freeglut", "GLEW", "Mesa GLU", "SGI FREE SOFTWARE LICENSE B", "Dear ImGui",
            "winpthreads", "mingw-w64 runtime"]
-PANEL_NOTICES = ["DejaVu"]
+PANEL_NOTICES = ["libpng", "zlib", "DejaVu"]
 MENU_ENTRIES = {"Plasticarium.lnk", "Plasticarium tour.lnk", "Plasticarium documentation.lnk",
                 "Uninstall Plasticarium.lnk"}
 

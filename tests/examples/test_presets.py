@@ -170,13 +170,15 @@ class PresetFiles(unittest.TestCase):
     def test_the_remote_checks_each_preset_cleanly(self):
         # A port with nobody behind it: a script that checks is let through
         # to the connect, which fails (exit 1); a bad one stops before (2).
+        # No hub's watch is asked: the port after it may be anyone's.
         with socket.socket() as placeholder:
             placeholder.bind(("127.0.0.1", 0))
             port = placeholder.getsockname()[1]
             for name, _, _ in presets():
                 with self.subTest(name):
-                    done = subprocess.run([REMOTE, "--port", str(port), "--connect-timeout",
-                                           "0", "-f", os.path.join(PRESET_DIR, name)],
+                    done = subprocess.run([REMOTE, "--port", str(port), "--watch", "none",
+                                           "--connect-timeout", "0",
+                                           "-f", os.path.join(PRESET_DIR, name)],
                                           capture_output=True, text=True, timeout=60)
                     self.assertEqual(done.returncode, 1, done.stderr)
                     self.assertIn("could not connect", done.stderr)

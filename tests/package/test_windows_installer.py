@@ -38,7 +38,8 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plast
 # notices of the libraries linked into the programs.
 FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-remote.exe", "plasticarium-hub.exe",
                 "README.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt", "tour.cmd",
-                "examples/tour.txt", "docs/README.md", "docs/protocol.md",
+                "examples/tour.txt", "examples/presets/README.md", "docs/README.md",
+                "docs/protocol.md",
                 "docs/panel.md"} | set(harness.SHADER_NAMES)
 PANEL_FILES = {"plasticarium-panel.exe", "DejaVuSans.ttf"}
 NOTICES = ["freeglut", "GLEW", "Mesa GLU", "SGI FREE SOFTWARE LICENSE B", "Dear ImGui",
@@ -92,6 +93,11 @@ class ZipTest(unittest.TestCase):
         wanted = FOLDER_HOLDS | (PANEL_FILES if with_panel else set())
         self.assertEqual(wanted - files, set())
         self.assertEqual(PANEL_FILES & files, PANEL_FILES if with_panel else set())
+        for mode in ("taper", "twist", "bend", "surface", "ffd"):
+            with self.subTest(presets=mode):
+                self.assertTrue([name for name in files if name.startswith(
+                    "examples/presets/%s-" % mode) and name.endswith(".txt")],
+                    "no preset of the %s mode" % mode)
         notices = zip_text("THIRD-PARTY-NOTICES.txt")
         for name in NOTICES + (PANEL_NOTICES if with_panel else []):
             with self.subTest(notice=name):

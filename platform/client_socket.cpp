@@ -126,12 +126,3 @@ SocketResult clientReceive(SocketHandle socket, char* buffer, int maxLength, int
     *count = static_cast<int>(received);
     return received == 0 ? SocketPeerClosed : SocketDone;
 }
-
-void clientClose(SocketHandle socket)
-{
-    ::shutdown(socket, SHUT_WR);
-    char scrap[256];
-    while (::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
-    }
-    ::close(socket);
-}

@@ -1,8 +1,9 @@
 #pragma once
 // The client end of a TCP stream, on the socket layer's vocabulary: look a
 // host up once, connect without ever blocking (start, then finish when the
-// socket is writable), send all of a buffer, receive with a timeout, close in
-// an orderly way. The socket headers stay behind this interface.
+// socket is writable), send all of a buffer, receive with a timeout; the
+// socket layer's socketCloseOrderly ends it. The socket headers stay behind
+// this interface.
 //
 // Limitations:
 // - A name is looked up by the system's resolver, which has no bound of its
@@ -69,8 +70,3 @@ bool clientSendAll(SocketHandle socket, const char* bytes, int length);
 // when none came in time, SocketFailed.
 SocketResult clientReceive(SocketHandle socket, char* buffer, int maxLength, int timeoutMs,
                            int* count);
-
-// Ends our sending side, takes whatever is already waiting (so the close is an
-// orderly one, never a reset that could cost the peer its unread bytes), and
-// closes.
-void clientClose(SocketHandle socket);

@@ -150,13 +150,3 @@ SocketResult clientReceive(SocketHandle socket, char* buffer, int maxLength, int
     *count = received;
     return received == 0 ? SocketPeerClosed : SocketDone;
 }
-
-void clientClose(SocketHandle socket)
-{
-    shutdown(socket, SD_SEND);
-    setNonBlocking(socket, true);
-    char scrap[256];
-    while (recv(socket, scrap, sizeof scrap, 0) > 0) {
-    }
-    closesocket(socket);
-}

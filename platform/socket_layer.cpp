@@ -106,3 +106,12 @@ void socketClose(SocketHandle socket)
 {
     ::close(socket);
 }
+
+void socketCloseOrderly(SocketHandle socket)
+{
+    ::shutdown(socket, SHUT_WR);
+    char scrap[512];
+    while (::recv(socket, scrap, sizeof scrap, MSG_DONTWAIT) > 0) {
+    }
+    ::close(socket);
+}

@@ -63,3 +63,9 @@ SocketResult socketReceive(SocketHandle socket, unsigned char* buffer, int maxLe
 void socketSend(SocketHandle socket, const char* bytes, int length);
 void socketShutdownSend(SocketHandle socket);
 void socketClose(SocketHandle socket);
+// An orderly close, for the programs beside the viewer: ends our sending
+// side, takes whatever is already waiting without waiting for more (bytes
+// left unread would turn the close into a reset, which can cost the peer
+// what we sent last), and closes. The peer reads what was sent, then the
+// end of the stream.
+void socketCloseOrderly(SocketHandle socket);

@@ -124,3 +124,14 @@ void socketClose(SocketHandle socket)
 {
     ::closesocket(socket);
 }
+
+void socketCloseOrderly(SocketHandle socket)
+{
+    ::shutdown(socket, SD_SEND);
+    // Winsock's recv has no flag for a single call that must not wait.
+    socketSetNonBlocking(socket);
+    char scrap[512];
+    while (::recv(socket, scrap, sizeof scrap, 0) > 0) {
+    }
+    ::closesocket(socket);
+}

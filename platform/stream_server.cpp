@@ -156,14 +156,3 @@ std::string streamPeerName(SocketHandle socket)
     }
     return addressName(address);
 }
-
-void streamClose(SocketHandle socket)
-{
-    // Bytes left unread would turn the close into a reset, which can cost
-    // the peer what we sent last.
-    shutdown(socket, SHUT_WR);
-    char discard[512];
-    while (recv(socket, discard, sizeof discard, MSG_DONTWAIT) > 0) {
-    }
-    close(socket);
-}

@@ -51,7 +51,3 @@ bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why
 // "ADDRESS:PORT" of either end of a connected socket ("?" if unknown).
 std::string streamLocalName(SocketHandle socket);
 std::string streamPeerName(SocketHandle socket);
-
-// An orderly close: our sending side ended first, so the peer reads what
-// was sent, then end of stream.
-void streamClose(SocketHandle socket);

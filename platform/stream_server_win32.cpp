@@ -168,14 +168,3 @@ std::string streamPeerName(SocketHandle socket)
     }
     return addressName(address);
 }
-
-void streamClose(SocketHandle socket)
-{
-    // Bytes left unread would turn the close into a reset, which can cost
-    // the peer what we sent last.
-    shutdown(socket, SD_SEND);
-    char discard[512];
-    while (recv(socket, discard, sizeof discard, 0) > 0) {
-    }
-    closesocket(socket);
-}

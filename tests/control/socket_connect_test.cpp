@@ -85,7 +85,7 @@ TEST_F(ClientConnect, AnAddressThatRefusesGivesWayToTheNext)
     ASSERT_TRUE(clientSendAll(connected, "S052", 4));
     bool ended = false;
     EXPECT_EQ(readPeer(accepted, 4, &ended), "S052");
-    clientClose(connected);
+    socketCloseOrderly(connected);
     socketClose(accepted);
     socketClose(listener);
 }
@@ -127,8 +127,8 @@ TEST_F(ClientConnect, AConnectNobodyAnswersStaysPendingUntilSkipped)
     EXPECT_EQ(step, SocketDone) << attempt.why;
     EXPECT_EQ(attempt.current, 1u);
 
-    clientClose(connected);
-    clientClose(filler);
+    socketCloseOrderly(connected);
+    socketCloseOrderly(filler);
     socketClose(listener);
     socketClose(full);
 }
@@ -151,9 +151,9 @@ TEST_F(ClientConnect, ACancelledConnectLeavesNoSocketAndCanStartAgain)
 
     // The addresses stay: once the queue has room the same attempt connects.
     const SocketHandle accepted = socketAccept(full);
-    clientClose(filler);
+    socketCloseOrderly(filler);
     EXPECT_EQ(connectToTheEnd(&attempt, &connected), SocketDone) << attempt.why;
-    clientClose(connected);
+    socketCloseOrderly(connected);
     socketClose(accepted);
     socketClose(full);
 }

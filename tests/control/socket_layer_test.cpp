@@ -139,7 +139,7 @@ TEST_F(SocketLayer, AReceiveTakesAtMostItsLengthAndSeesThePeerClose)
     EXPECT_EQ(socketReceive(pair.ours, buffer, 4, &count), SocketDone);
     EXPECT_EQ(count, 4);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(buffer)), "S052");
-    clientClose(pair.peer);
+    socketCloseOrderly(pair.peer);
     // The fifth byte came before the end of stream.
     EXPECT_EQ(socketReceive(pair.ours, buffer, 4, &count), SocketDone);
     EXPECT_EQ(count, 1);

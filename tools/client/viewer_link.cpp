@@ -181,7 +181,7 @@ WaitOutcome linkAwaitReply(ViewerLink* link, int timeoutMs, std::string* reply)
 void linkClose(ViewerLink* link)
 {
     if (link->socket != InvalidSocket)
-        clientClose(link->socket);
+        socketCloseOrderly(link->socket);
     clientConnectCancel(&link->connecting);
     link->socket = InvalidSocket;
     link->pending.clear();

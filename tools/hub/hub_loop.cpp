@@ -160,7 +160,7 @@ void closeDropped(Hub* hub)
     for (const std::vector<HubPeer>* peers : {&hub->clients, &hub->watchers}) {
         for (const HubPeer& peer : *peers) {
             if (peer.dropped) {
-                streamClose(peer.socket);
+                socketCloseOrderly(peer.socket);
                 gone.push_back(peer.id);
             }
         }
@@ -199,7 +199,7 @@ void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool re
         } else {
             hubClientLeft(hub, id);
         }
-        streamClose(socket);
+        socketCloseOrderly(socket);
     }
 }
 
@@ -219,13 +219,13 @@ void closeEveryone(Hub* hub)
 {
     for (std::vector<HubPeer>* peers : {&hub->clients, &hub->watchers}) {
         for (const HubPeer& peer : *peers) {
-            streamClose(peer.socket);
+            socketCloseOrderly(peer.socket);
         }
         peers->clear();
     }
     for (SocketHandle* listener : {&hub->clientListener, &hub->watchListener}) {
         if (*listener != InvalidSocket) {
-            streamClose(*listener);
+            socketCloseOrderly(*listener);
             *listener = InvalidSocket;
         }
     }
@@ -324,7 +324,7 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
         !listenOn(options, watchPort(options), "watchers", &hub.watchListener, err)) {
         closeEveryone(&hub);
         if (hub.viewerSocket != InvalidSocket) {
-            streamClose(hub.viewerSocket);
+            socketCloseOrderly(hub.viewerSocket);
         }
         return ExitFailed;
     }
@@ -345,7 +345,7 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
         printLines(&hub, out);
     }
     closeEveryone(&hub);
-    streamClose(hub.viewerSocket);
+    socketCloseOrderly(hub.viewerSocket);
     printLines(&hub, out);
     if (waitFailed) {
         return ExitFailed;

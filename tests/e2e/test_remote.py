@@ -97,13 +97,18 @@ class ClientAgainstViewer(unittest.TestCase):
             self.addCleanup(end.close)
             # Bounds that hold however late a poll runs: the first message
             # came after the last poll that saw none of it began, the
-            # second before the first poll that saw it ended.
+            # second before the first poll that saw it ended. A poll that
+            # finds the connection gone saw it too: the viewer ends it only
+            # on the quit that follows both (the statuses below confirm it).
             before_first = started
 
             def second_arrived():
                 nonlocal before_first
                 polled = time.monotonic()
-                arrived = end.counts()[0]
+                try:
+                    arrived = end.counts()[0]
+                except FileNotFoundError:
+                    return time.monotonic()
                 if arrived < MESSAGE_LENGTH:
                     before_first = polled
                 return arrived >= 2 * MESSAGE_LENGTH and time.monotonic()

@@ -438,6 +438,101 @@ class PanelDrivesTheViewer(unittest.TestCase):
         panel.click("save-picture")
         panel.wait_for(lambda p: len([n for n in os.listdir(folder) if n.endswith(".png")]) == 3,
                        "the button did not save two more pictures")
+        # Three long log lines: the key help stays whole inside the window.
+        _, top, _, height, _ = panel.places("key-help")[0]
+        self.assertLessEqual(top + height, panel.geometry()[3])
+
+    def test_undo_after_a_mode_change_brings_the_picture_back(self):
+        panel = self.start()
+        panel.key("4")
+        panel.click("point-5")
+        panel.click("coord-y")
+        panel.drag("displacement", 0.5, 0.8)
+        panel.drag("elevation", 0.0, 0.05)
+        panel.click("solid")
+        panel.wait_idle()
+        made = steady_picture(self.session)
+        panel.key("2")
+        panel.wait_idle()
+        twisted = picture_changes(self.session, made, "the mode change changed nothing")
+        panel.key("ctrl+z")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-surface"), "on")
+        back = steady_picture(self.session)
+        self.assertLess(back.difference(made), 50, "undo did not bring the picture back")
+        self.assertTrue(panel.text_of("displacement").startswith("point 5 y"))
+        panel.key("ctrl+y")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-twist"), "on")
+        self.assertLess(steady_picture(self.session).difference(twisted), 50,
+                        "redo did not bring the twist back")
+        # The button does what the key does.
+        panel.click("undo")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(made), 50)
+
+    def test_keep_camera_holds_the_elevation_across_a_mode_change(self):
+        panel = self.start()
+        self.assertEqual(panel.text_of("keep-camera"), "on")
+        panel.key("2", "e", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "Page_Up")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 50)
+        panel.key("3")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-bend"), "on")
+        self.assertEqual(code_in(panel.text_of("elevation")), 50)
+        kept = steady_picture(self.session)
+        # Without it the viewer's own reset shows: the camera at 0.
+        panel.click("keep-camera")
+        self.assertEqual(panel.text_of("keep-camera"), "off")
+        panel.key("3")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 0)
+        flat = picture_changes(self.session, kept, "the camera was kept without keep-camera")
+        # Reset view, then the kept camera again: the same picture as kept.
+        panel.key("k", "e", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "3")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(kept), 50)
+        panel.click("reset-view")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(flat), 50)
+
+    def test_the_rest_values_read_as_the_viewers_true_values(self):
+        panel = self.start()
+        top = panel.places("mode-taper")[0][1]
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
+        # The first query reports the centre: the viewer's 499 for 0.
+        panel.key("a")
+        panel.wait_idle()
+        self.assertIn("replied 499", panel.text_of("reply"))
+        self.assertIn("centre at rest", panel.text_of("reply"))
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
+        # The reply line had its room from the start.
+        self.assertEqual(panel.places("mode-taper")[0][1], top)
+        panel.key("Right")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.002 (code 500)")
+        panel.key("Left")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("centre"), "taper centre -0.002 (code 499)")
+        # Back to rest exactly: right-click, and the viewer's reply agrees.
+        panel.click("centre", 0.5)
+        x, y = panel.point("centre")
+        panel._xdotool("mousemove", "--sync", x, y, "click", 3)
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
+        # A value whose reply truncates: the slider and the reply line agree.
+        panel.key("4", "v")
+        # (Point 0 x rests at -3: code 500 sets -2.99, which reads back as 499.)
+        panel.key("Right")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("displacement")), 500)
+        panel.click("point-0")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("displacement")), 500)
+        self.assertIn("replied 499", panel.text_of("reply"))
+        self.assertIn("keeps code 500, which reads back as 499", panel.text_of("reply"))
+
 
     def test_an_untouched_panel_costs_no_cpu(self):
         panel = self.start()
@@ -460,10 +555,10 @@ MOVED_POINT = (217, 158, 51)
 
 
 def colour_near(picture, place, colour, tolerance=40):
-    """Whether the centre of a control's place shows `colour`."""
+    """Whether a control's face shows `colour` (left of its centred label)."""
     x, y, width, height, _ = place
     return all(abs(a - b) <= tolerance
-               for a, b in zip(picture.pixel(x + width // 2, y + height // 2), colour))
+               for a, b in zip(picture.pixel(x + width // 5, y + height // 2), colour))
 
 
 def remote_through_hub(*commands):

@@ -25,3 +25,16 @@ void switchParameter(PanelState* state);
 void selectPoint(PanelState* state, int point, int coord);
 void setDisplacement(PanelState* state, int code);
 void quitViewer(PanelState* state);
+
+// Keep the camera across mode changes (on at the start).
+void toggleKeepCamera(PanelState* state);
+
+enum PanelSlider { SliderElevation, SliderAzimuth, SliderAmount, SliderCentre, SliderDisplacement };
+// Puts one slider at rest: the camera at 0, the amount at the mode's reset
+// value, the centre at exactly 0 (through the mode, keeping the rest of the
+// state: no value sets exactly 0), the selected coordinate at its rest.
+void resetSlider(PanelState* state, PanelSlider slider);
+// Every point of the present net at rest, the camera and the rest kept.
+void resetNet(PanelState* state);
+// The camera at elevation 0 and turn 0, the shape kept.
+void resetView(PanelState* state);

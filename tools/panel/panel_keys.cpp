@@ -2,6 +2,7 @@
 
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
+#include "tools/panel/panel_history.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_pictures.h"
@@ -31,6 +32,24 @@ bool answerQuestion(PanelState* state, int key)
     if (yes || no)
         answerOverwrite(state, yes);
     return true;
+}
+
+void resetFocused(PanelState* state)
+{
+    switch (state->ui.focus) {
+    case FocusElevation:
+        resetSlider(state, SliderElevation);
+        return;
+    case FocusAzimuth:
+        resetSlider(state, SliderAzimuth);
+        return;
+    case FocusValue:
+        break;
+    }
+    if (isNetMode(state->model.mode))
+        resetSlider(state, SliderDisplacement);
+    else
+        resetSlider(state, editedParameter(*state) ? SliderCentre : SliderAmount);
 }
 
 }  // namespace
@@ -145,6 +164,24 @@ bool handlePanelKey(PanelState* state, int key)
     case 'q':
         if (panelReady(*state))
             ui->question = QuestionQuit;
+        return true;
+    case KeyUndo:
+        undoChange(state);
+        return true;
+    case KeyRedo:
+        redoChange(state);
+        return true;
+    case 'k':
+        toggleKeepCamera(state);
+        return true;
+    case KeyBackspace:
+        resetFocused(state);
+        return true;
+    case 'h':
+        resetView(state);
+        return true;
+    case 'n':
+        resetNet(state);
         return true;
     case KeyF12:
         savePicture(state);

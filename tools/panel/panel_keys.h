@@ -15,6 +15,10 @@ enum PanelKey {
     KeyF12,
     KeyEscape = 27,
     KeyEnter = 13,
+    KeyBackspace = 8,
+    // Ctrl+Z and Ctrl+Y, as the keyboard gives them.
+    KeyUndo = 26,
+    KeyRedo = 25,
 };
 
 // Acts on one key; false when the key means nothing to the panel.

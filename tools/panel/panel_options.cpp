@@ -70,11 +70,11 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
 
 const char* panelKeySummary()
 {
-    return "keys: 1-5 mode, w solid, o cube, c overlay, a amount/centre,\n"
-           "v value, e elevation, t turn: arrows step it 1, PgUp/PgDn 10,\n"
-           "[ ] point, x y z coordinate, s save, p play, Esc stop, q quit,\n"
-           "r new recording, l real-time pauses, g start viewer,\n"
-           "F12 save picture";
+    return "keys: 1-5 mode, w o c solid/cube/overlay, a amount/centre; v e t pick "
+           "a slider: arrows 1, PgUp/PgDn 10, Backspace rest; [ ] point, x y z "
+           "coordinate, n reset net, h reset view, k keep camera; Ctrl+Z undo, "
+           "Ctrl+Y redo; s save, p play, Esc stop, r new recording, l real-time; "
+           "F12 picture; q quit, g start viewer";
 }
 
 std::string panelHelpText()

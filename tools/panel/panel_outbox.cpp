@@ -69,8 +69,11 @@ bool replyStillMeant(const PanelState& state, const DueReply& reply)
     return true;
 }
 
-void applyReply(PanelState* state, const DueReply& reply, int code, double nowMs)
+// What the reply set, or -1 when it was not taken: the code the slider
+// keeps, which may stand one above the reply.
+int applyReply(PanelState* state, const DueReply& reply, int code, double nowMs)
 {
+    int kept = -1;
     switch (reply.purpose) {
     case ReplyForHandshake:
         if (state->firstHandshakeReplyMs < 0) {
@@ -87,18 +90,22 @@ void applyReply(PanelState* state, const DueReply& reply, int code, double nowMs
         if (replyStillMeant(*state, reply)) {
             int* target = reply.parameter ? &state->model.centre : &state->model.amount;
             *target = reconcileCode(*target, code);
+            kept = *target;
         }
         break;
     case ReplyForPoint:
         if (replyStillMeant(*state, reply) && state->model.selPoint == reply.point &&
             state->model.selCoord == reply.coord) {
-            if (int* target = netCode(&state->model, reply.mode, reply.point, reply.coord))
+            if (int* target = netCode(&state->model, reply.mode, reply.point, reply.coord)) {
                 *target = reconcileCode(*target, code);
+                kept = *target;
+            }
         }
         break;
     case ReplyForRaw:
         break;
     }
+    return kept;
 }
 
 }  // namespace
@@ -172,6 +179,12 @@ void queueCommand(PanelState* state, const ScriptCommand& sent, const QueueOptio
     }
     if (sent.kind == CommandMode || sent.kind == CommandRaw)
         state->modeEpoch += 1;
+    if (sent.kind == CommandMode)
+        state->centreTouched = false;
+    else if (sent.kind == CommandRaw ||
+             (sent.kind == CommandValue && isTaperOrBend(state->model.mode) &&
+              state->model.centreSelected))
+        state->centreTouched = true;
     followCommand(&state->model, sent);
     state->outbox.push_back(outgoing);
     state->changed = true;
@@ -237,7 +250,14 @@ void replyArrived(PanelState* state, const std::string& reply, double nowMs)
         addLog(state, "the viewer sent " + escapeBytes(reply) + ", not three digits");
         return;
     }
-    applyReply(state, due, code, nowMs);
+    const int kept = applyReply(state, due, code, nowMs);
+    if (kept == code + 1)
+        state->lastReply += "; the slider keeps code " + protocolReplyText(kept) +
+                            ", which reads back as " + protocolReplyText(code) +
+                            ": a reply truncates the value";
+    else if (kept == NetRestCode && due.purpose == ReplyForParameter && due.parameter == 1 &&
+             !state->centreTouched)
+        state->lastReply += ", the code of the centre at rest (0)";
 }
 
 void expireReplies(PanelState* state, double nowMs)

@@ -100,6 +100,15 @@ void sessionLine(PanelState* state, const std::string& line, double nowMs)
         adoptSession(state, nowMs);
         return;
     case WatchSend:
+        if (event.number != session->me && !event.bytes.empty()) {
+            const int kind = protocolDecodeByte(static_cast<unsigned char>(event.bytes[0]));
+            const ViewerModel& before = session->forwarded;
+            if (kind == SetModeKind)
+                state->centreTouched = false;
+            else if (kind == SetValueKind && before.mode >= ModeTaper && before.mode <= ModeBend &&
+                     before.mode != ModeTwist && before.centreSelected)
+                state->centreTouched = true;
+        }
         followMessage(&session->forwarded, event.bytes);
         if (event.number == session->me) {
             session->unechoed.erase(0, MessageLength);

@@ -184,6 +184,16 @@ struct PanelState {
     std::vector<RecordedCommand> recorded;
     bool recordRealTime = false;
     ScriptPlayer player;
+    // Undo and redo: the states before the panel's own changes, and the
+    // slider whose drag is the step in progress.
+    std::vector<ViewerModel> undoStates;
+    std::vector<ViewerModel> redoStates;
+    Coalesce undoRun = CoalesceNone;
+    // A mode change sends the camera back as it was (the viewer resets it).
+    bool keepCamera = true;
+    // A value went to the taper or bend centre since the last mode change:
+    // code 499 then means the centre -0.002, not the rest value 0.
+    bool centreTouched = false;
     // The socket to the viewer (or to the hub in front of it).
     ViewerLink link;
     HubSession session;

@@ -9,6 +9,7 @@
 #include "protocol/protocol.h"
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
+#include "tools/panel/panel_history.h"
 #include "tools/panel/panel_keys.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_options.h"
@@ -88,7 +89,7 @@ bool toggleButton(const char* label, bool on, float width)
 // value and its code) on itself; the one the arrow keys move is framed.
 // True with *code changed while dragged.
 bool codeSlider(PanelState* state, const char* name, const std::string& label, int* code,
-                bool focused)
+                bool focused, PanelSlider slider)
 {
     std::string format;
     for (char c : label) {
@@ -111,6 +112,13 @@ bool codeSlider(PanelState* state, const char* name, const std::string& label, i
         ImGui::PopStyleColor();
         ImGui::PopStyleVar();
     }
+    // A right click puts the slider at rest; letting go ends one undo step.
+    if (ImGui::IsItemClicked(ImGuiMouseButton_Right)) {
+        resetSlider(state, slider);
+        moved = false;
+    }
+    if (ImGui::IsItemDeactivated())
+        endChangeRun(state);
     place(state, name, label);
     return moved;
 }
@@ -162,21 +170,39 @@ void drawStatus(PanelState* statePointer)
     if (state.phase == PhaseReady) {
         ImGui::SameLine();
         ImGui::TextUnformatted((state.host + ":" + std::to_string(state.port)).c_str());
-    } else {
-        ImGui::TextWrapped("%s", state.status.c_str());
-        place(statePointer, "status-message", state.status);
     }
     ImGui::PopStyleColor();
+    // Quit stays where it is whatever the status says.
+    const char* quitLabel = "Quit viewer (q)";
+    const float quitWidth = ImGui::CalcTextSize(quitLabel).x + 2 * ImGui::GetStyle().FramePadding.x;
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - quitWidth);
+    ImGui::BeginDisabled(!panelReady(state) || state.ui.question != QuestionNone);
+    if (ImGui::SmallButton(quitLabel))
+        statePointer->ui.question = QuestionQuit;
+    place(statePointer, "quit");
+    ImGui::EndDisabled();
+    if (state.phase != PhaseReady) {
+        ImGui::PushStyleColor(ImGuiCol_Text, Muted);
+        ImGui::TextWrapped("%s", state.status.c_str());
+        ImGui::PopStyleColor();
+        place(statePointer, "status-message", state.status);
+    }
     if (!state.error.empty()) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
         ImGui::TextWrapped("%s", state.error.c_str());
         ImGui::PopStyleColor();
         place(statePointer, "error", state.error);
     }
-    if (!state.lastReply.empty()) {
-        muted(state.lastReply.c_str());
-        place(statePointer, "reply", state.lastReply);
-    }
+    // The reply line has its room from the start, so nothing below it moves
+    // when the first reply comes.
+    ImFont* small = smallFont();
+    const float lineHeight = small ? small->FontSize + ImGui::GetStyle().ItemSpacing.y
+                                   : ImGui::GetTextLineHeightWithSpacing();
+    ImGui::BeginChild("reply-line", ImVec2(-1, 2 * lineHeight), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+    muted(state.lastReply.empty() ? "the viewer's replies show here" : state.lastReply.c_str());
+    place(statePointer, "reply", state.lastReply);
+    ImGui::EndChild();
     if (state.phase == PhaseReady && !state.model.known)
         muted("Raw bytes went out: the panel no longer knows the viewer's state. Choose a mode.");
     if (state.ui.launched && (state.phase == PhaseLost || state.phase == PhaseConnecting)) {
@@ -188,29 +214,41 @@ void drawStatus(PanelState* statePointer)
 
 void drawModes(PanelState* state)
 {
-    heading("Mode");
-    static const char* const labels[] = {"1 Taper", "2 Twist", "3 Bend", "4 Surface patch",
+    static const char* const labels[] = {"1 Taper", "2 Twist", "3 Bend", "4 Surface",
                                          "5 Free-form"};
     static const char* const names[] = {"mode-taper", "mode-twist", "mode-bend", "mode-surface",
                                         "mode-ffd"};
     float width = ImGui::GetContentRegionAvail().x;
     float spacing = ImGui::GetStyle().ItemSpacing.x;
     float third = (width - 2 * spacing) / 3;
-    float half = (width - spacing) / 2;
+    // The second row: the two net modes, then undo and redo.
+    float rest = width - 3 * spacing;
+    const float widths[] = {third, third, third, rest * 0.34f, rest * 0.30f};
     for (int mode = 0; mode < 5; ++mode) {
         if (mode != 0 && mode != 3)
             ImGui::SameLine();
         bool on = state->model.known && state->model.mode == mode;
-        if (toggleButton(labels[mode], on, mode < 3 ? third : half))
+        if (toggleButton(labels[mode], on, widths[mode]))
             chooseMode(state, mode);
         place(state, names[mode], on ? "on" : "off");
     }
-    muted("choosing a mode again resets it, as the viewer does");
+    ImGui::SameLine();
+    ImGui::BeginDisabled(state->undoStates.empty());
+    if (ImGui::Button("Undo", ImVec2(rest * 0.18f, 0)))
+        undoChange(state);
+    place(state, "undo", std::to_string(state->undoStates.size()));
+    ImGui::EndDisabled();
+    ImGui::SameLine();
+    ImGui::BeginDisabled(state->redoStates.empty());
+    if (ImGui::Button("Redo", ImVec2(rest * 0.18f, 0)))
+        redoChange(state);
+    place(state, "redo", std::to_string(state->redoStates.size()));
+    ImGui::EndDisabled();
 }
 
 void drawToggles(PanelState* state)
 {
-    heading("Model");
+    ImGui::Spacing();
     bool solid = state->model.solid != 0;
     bool cube = state->model.torus == 0;
     bool controls = state->model.controls != 0;
@@ -230,16 +268,21 @@ void drawToggles(PanelState* state)
 void drawCamera(PanelState* state)
 {
     const PanelUi& ui = state->ui;
-    heading("Camera");
     int elevation = state->model.elevation;
     if (codeSlider(state, "elevation",
                    printed("elevation %d\xc2\xb0 (code %03d)", elevation, elevation), &elevation,
-                   ui.focus == FocusElevation))
+                   ui.focus == FocusElevation, SliderElevation))
         setElevation(state, elevation);
     int azimuth = state->model.azimuth;
     if (codeSlider(state, "azimuth", printed("model turn %d\xc2\xb0 (code %03d)", azimuth, azimuth),
-                   &azimuth, ui.focus == FocusAzimuth))
+                   &azimuth, ui.focus == FocusAzimuth, SliderAzimuth))
         setAzimuth(state, azimuth);
+    ImGui::Checkbox("keep camera on mode change (k)", &state->keepCamera);
+    place(state, "keep-camera", state->keepCamera ? "on" : "off");
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Reset view (h)"))
+        resetView(state);
+    place(state, "reset-view");
 }
 
 void drawParameter(PanelState* state, int parameter)
@@ -248,13 +291,19 @@ void drawParameter(PanelState* state, int parameter)
     int mode = state->model.mode;
     int code = parameterCode(*state, parameter);
     double value = parameterValue(mode, parameter, code);
+    // No code sets the centre to exactly 0: at rest it is 0, and the viewer
+    // replies 499 for it.
+    const bool centreAtRest = parameter == 1 && code == NetRestCode && !state->centreTouched;
     std::string label =
         mode == ModeTwist
             ? printed("%s %.1f\xc2\xb0 (code %03d)", parameterName(mode, 0), value, code)
+        : centreAtRest
+            ? printed("%s 0.000 (rest, code %03d)", parameterName(mode, parameter), code)
             : printed("%s %.3f (code %03d)", parameterName(mode, parameter), value, code);
     bool edited = editedParameter(*state) == parameter;
     const char* name = parameter ? "centre" : "amount";
-    if (codeSlider(state, name, label, &code, ui.focus == FocusValue && edited))
+    if (codeSlider(state, name, label, &code, ui.focus == FocusValue && edited,
+                   parameter ? SliderCentre : SliderAmount))
         setParameter(state, parameter, code);
 }
 
@@ -279,6 +328,9 @@ void drawDeformation(PanelState* state)
     if (ImGui::RadioButton("centre (a switches)", edited == 1) && edited != 1)
         switchParameter(state);
     place(state, "edit-centre");
+    if (!state->centreTouched && state->model.centre == NetRestCode)
+        muted("the centre at rest is 0; the viewer replies code 499 for it, as no code "
+              "sets exactly 0 (499 sets -0.002)");
 }
 
 // One 4 x 4 layer of the mode's net as buttons; `indexOf(row, column)` names
@@ -361,10 +413,14 @@ void drawNet(PanelState* state)
             selectPoint(state, state->model.selPoint, coord);
         place(state, std::string("coord-") + coords[coord]);
     }
+    ImGui::SameLine();
+    if (ImGui::SmallButton("Reset net (n)"))
+        resetNet(state);
+    place(state, "reset-net");
     int code = displacementCode(*state);
     std::string label = printed("point %d %s %+.2f (code %03d)", state->model.selPoint,
                                 coords[state->model.selCoord % 3], displacementValue(code), code);
-    if (codeSlider(state, "displacement", label, &code, ui.focus == FocusValue))
+    if (codeSlider(state, "displacement", label, &code, ui.focus == FocusValue, SliderDisplacement))
         setDisplacement(state, code);
 }
 
@@ -436,21 +492,26 @@ void drawScripts(PanelState* state)
         }
         place(state, "play");
         ImGui::SameLine();
-        ImGui::BeginDisabled(!panelReady(*state));
-        if (ImGui::Button("Quit viewer (q)", ImVec2(third, 0)))
-            ui->question = QuestionQuit;
-        place(state, "quit");
-        ImGui::EndDisabled();
-        if (ImGui::Button("New recording (r)", ImVec2(third, 0)))
+        if (ImGui::Button("New rec. (r)", ImVec2(third, 0)))
             newRecording(state);
         place(state, "new-recording");
+        if (ImGui::Button("Save picture (F12)", ImVec2(third + 40, 0)))
+            savePicture(state);
+        place(state, "save-picture");
         ImGui::SameLine();
         ImGui::Checkbox("real-time pauses (l)", &state->recordRealTime);
         place(state, "real-time", state->recordRealTime ? "on" : "off");
-        if (ImGui::Button("Save picture (F12)", ImVec2(third, 0)))
-            savePicture(state);
-        place(state, "save-picture");
     }
+}
+
+// The problems, the notice and the log fill what room is left above the key
+// help, and are cut there rather than push it out of sight.
+void drawLog(PanelState* state, float keepBelow)
+{
+    PanelUi* ui = &state->ui;
+    const float room = ImGui::GetContentRegionAvail().y - keepBelow;
+    ImGui::BeginChild("log", ImVec2(-1, room > 20 ? room : 20), false,
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     for (const std::string& problem : ui->problems) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
         ImGui::TextWrapped("%s", problem.c_str());
@@ -462,9 +523,23 @@ void drawScripts(PanelState* state)
         place(state, "notice", ui->notice);
     }
     for (const std::string& line : state->log) {
-        ImGui::TextUnformatted(line.c_str());
+        ImGui::TextWrapped("%s", line.c_str());
         place(state, "log", line);
     }
+    ImGui::EndChild();
+}
+
+// The height of the key help as muted() draws it.
+float keyHelpHeight()
+{
+    ImFont* small = smallFont();
+    if (small)
+        ImGui::PushFont(small);
+    const float height =
+        ImGui::CalcTextSize(panelKeySummary(), nullptr, false, ImGui::GetContentRegionAvail().x).y;
+    if (small)
+        ImGui::PopFont();
+    return height;
 }
 
 }  // namespace
@@ -523,9 +598,10 @@ void drawPanel(PanelState* state)
     ImGui::EndDisabled();
     ImGui::EndDisabled();
     drawScripts(state);
-    ImGui::Spacing();
+    const ImGuiStyle& style = ImGui::GetStyle();
+    drawLog(state, keyHelpHeight() + 3 * style.ItemSpacing.y + style.WindowPadding.y);
     ImGui::Separator();
-    muted("Closing the panel leaves the viewer running.");
     muted(panelKeySummary());
+    place(state, "key-help", panelKeySummary());
     ImGui::End();
 }

@@ -534,6 +534,33 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertIn("keeps code 500, which reads back as 499", panel.text_of("reply"))
 
 
+    def test_a_preset_played_twice_gives_the_same_picture(self):
+        panel = self.start()
+        def play(title):
+            panel.click("presets")
+            panel.wait_for(lambda p: title in p.texts("preset"), "no preset %r in the menu" % title)
+            place = [at for at in panel.places("preset") if at[4] == title][0]
+            left, top = panel.origin()
+            panel._xdotool("mousemove", "--sync", left + place[0] + 10, top + place[1] + 5,
+                           "click", 1)
+            panel.wait_for(lambda p: p.state().get("playing") == 0 and not p.places("preset"),
+                           "the preset did not play")
+            panel.wait_idle()
+            return steady_picture(self.session)
+        self.assertGreaterEqual(len(panel.texts("preset")) or int(panel.text_of("presets")), 10)
+        first = play("Classic bend")
+        self.assertEqual(panel.text_of("mode-bend"), "on")
+        # Anything in between: another mode, the toggles, the camera.
+        panel.key("4", "w", "o", "e", "Page_Up", "Page_Up")
+        panel.wait_idle()
+        picture_changes(self.session, first, "the changes in between showed nothing")
+        second = play("Classic bend")
+        self.assertLess(second.difference(first), 50, "the preset gave another picture")
+        # Undo goes back to before it.
+        panel.key("ctrl+z")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-surface"), "on")
+
     def test_an_untouched_panel_costs_no_cpu(self):
         panel = self.start()
         panel.click("mode-surface")

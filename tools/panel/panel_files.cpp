@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "tools/client/script.h"
+#include "tools/panel/panel_history.h"
+#include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_player.h"
 
 namespace {
@@ -62,6 +64,30 @@ void writeRecording(PanelState* state)
     const size_t count = state->recorded.size();
     ui->notice = "saved the state it began from and " + std::to_string(count) +
                  (count == 1 ? " command to " : " commands to ") + path;
+}
+
+// Reads the file, checks it whole and plays it; a bad line is listed in
+// ui.problems and nothing is sent.
+void playFile(PanelState* state, const std::string& path)
+{
+    PanelUi* ui = &state->ui;
+    ui->problems.clear();
+    state->changed = true;
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) {
+        state->error = "cannot read " + path + ": " + std::strerror(errno);
+        return;
+    }
+    std::vector<ScriptLine> lines;
+    readScript(file, &lines);
+    std::fclose(file);
+    if (!playScript(state, path, lines, &ui->problems)) {
+        state->error = path + " was refused, nothing was sent:";
+        return;
+    }
+    // The log says that it plays.
+    state->error.clear();
+    ui->notice.clear();
 }
 
 }  // namespace
@@ -127,23 +153,17 @@ void answerOverwrite(PanelState* state, bool overwrite)
 void playScriptFile(PanelState* state)
 {
     PanelUi* ui = &state->ui;
-    ui->problems.clear();
-    state->changed = true;
-    FILE* file = std::fopen(ui->scriptFile.c_str(), "r");
-    if (!file) {
-        state->error = "cannot read " + ui->scriptFile + ": " + std::strerror(errno);
-        return;
-    }
-    std::vector<ScriptLine> lines;
-    readScript(file, &lines);
-    std::fclose(file);
     // A refused script is still the user's: Save leaves it alone too.
     ui->playedFile = ui->scriptFile;
-    if (!playScript(state, ui->scriptFile, lines, &ui->problems)) {
-        state->error = ui->scriptFile + " was refused, nothing was sent:";
+    playFile(state, ui->scriptFile);
+}
+
+void playPreset(PanelState* state, size_t index)
+{
+    if (index >= state->ui.presets.size())
         return;
-    }
-    // The log says that it plays.
-    state->error.clear();
-    ui->notice.clear();
+    // A preset is one step back for undo, like any change of the panel's.
+    if (panelReady(*state) && !state->player.playing && state->model.known)
+        rememberState(state, CoalesceNone);
+    playFile(state, state->ui.presets[index].path);
 }

@@ -4,6 +4,7 @@
 
 #include "tools/panel/panel_state.h"
 
+#include <cstddef>
 #include <string>
 
 // Where the recording goes unless --script names a file: the user's data
@@ -26,3 +27,5 @@ void answerOverwrite(PanelState* state, bool overwrite);
 // Reads the file, checks it whole and plays it; a bad line is listed in
 // ui.problems and nothing is sent.
 void playScriptFile(PanelState* state);
+// The same for ui.presets[index]; undo goes back to the state before it.
+void playPreset(PanelState* state, size_t index);

@@ -183,6 +183,10 @@ bool handlePanelKey(PanelState* state, int key)
     case 'n':
         resetNet(state);
         return true;
+    case 'm':
+        if (panelReady(*state) && !state->player.playing && !ui->presets.empty())
+            ui->presetsOpen = true;
+        return true;
     case KeyF12:
         savePicture(state);
         return true;

@@ -245,6 +245,11 @@ int main(int argc, char** argv)
     }
     panel.ui.defaultFile = defaultScriptFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     panel.ui.scriptFile = options.scriptFile.empty() ? panel.ui.defaultFile : options.scriptFile;
+    const std::string presets = presetsFolder(executableFolder());
+    if (!presets.empty())
+        panel.ui.presets = listPresets(presets, &panel.ui.presetProblems);
+    for (const std::string& problem : panel.ui.presetProblems)
+        std::fprintf(stderr, "plasticarium-panel: preset left out: %s\n", problem.c_str());
     panel.ui.picturesFolder =
         picturesFolder(options.picturesFolder, userPicturesFolder(), std::getenv("HOME"));
     panel.ui.framesToDraw = FramesAfterInput;

@@ -74,7 +74,7 @@ const char* panelKeySummary()
            "a slider: arrows 1, PgUp/PgDn 10, Backspace rest; [ ] point, x y z "
            "coordinate, n reset net, h reset view, k keep camera; Ctrl+Z undo, "
            "Ctrl+Y redo; s save, p play, Esc stop, r new recording, l real-time; "
-           "F12 picture; q quit, g start viewer";
+           "m presets, F12 picture; q quit, g start viewer";
 }
 
 std::string panelHelpText()

@@ -17,6 +17,7 @@
 #include "tools/client/script.h"
 #include "tools/client/viewer_link.h"
 #include "tools/client/viewer_model.h"
+#include "tools/panel/panel_presets.h"
 
 enum LinkPhase {
     PhaseConnecting,  // nothing listens yet (or the last try failed): trying again
@@ -109,6 +110,10 @@ struct PanelUi {
     std::string defaultFile;
     // Where Save picture writes (made when missing).
     std::string picturesFolder;
+    // The Presets menu, read at the start, and why some could not be read.
+    std::vector<Preset> presets;
+    std::vector<std::string> presetProblems;
+    bool presetsOpen = false;
     // The bad lines of the last script that was refused.
     std::vector<std::string> problems;
     std::string notice;

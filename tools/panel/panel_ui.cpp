@@ -16,6 +16,7 @@
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_pictures.h"
 #include "tools/panel/panel_player.h"
+#include "tools/client/script_command.h"
 
 namespace {
 
@@ -464,6 +465,37 @@ void drawOverwriteQuestion(PanelState* state)
     place(state, "overwrite-no");
 }
 
+// The presets by mode, each played as a script; the menu opens under the
+// Presets button (or by key) and closes on a choice or a click elsewhere.
+void drawPresetsMenu(PanelState* state)
+{
+    PanelUi* ui = &state->ui;
+    if (ui->presetsOpen) {
+        ImGui::OpenPopup("presets-menu");
+        ui->presetsOpen = false;
+    }
+    if (!ImGui::BeginPopup("presets-menu"))
+        return;
+    int shownMode = -1;
+    for (size_t at = 0; at < ui->presets.size(); ++at) {
+        const Preset& preset = ui->presets[at];
+        if (preset.mode != shownMode) {
+            if (shownMode >= 0)
+                ImGui::Separator();
+            ImGui::PushStyleColor(ImGuiCol_Text, Accent);
+            ImGui::TextUnformatted(modeName(preset.mode).c_str());
+            ImGui::PopStyleColor();
+            shownMode = preset.mode;
+        }
+        if (ImGui::MenuItem(preset.title.c_str()))
+            playPreset(state, at);
+        if (ImGui::IsItemHovered() && !preset.description.empty())
+            ImGui::SetTooltip("%s", preset.description.c_str());
+        place(state, "preset", preset.title);
+    }
+    ImGui::EndPopup();
+}
+
 void drawScripts(PanelState* state)
 {
     PanelUi* ui = &state->ui;
@@ -495,13 +527,20 @@ void drawScripts(PanelState* state)
         if (ImGui::Button("New rec. (r)", ImVec2(third, 0)))
             newRecording(state);
         place(state, "new-recording");
-        if (ImGui::Button("Save picture (F12)", ImVec2(third + 40, 0)))
+        if (ImGui::Button("Save picture (F12)", ImVec2(third, 0)))
             savePicture(state);
         place(state, "save-picture");
         ImGui::SameLine();
-        ImGui::Checkbox("real-time pauses (l)", &state->recordRealTime);
+        ImGui::BeginDisabled(!panelReady(*state) || state->player.playing || ui->presets.empty());
+        if (ImGui::Button("Presets (m)", ImVec2(third, 0)))
+            ui->presetsOpen = true;
+        place(state, "presets", std::to_string(ui->presets.size()));
+        ImGui::EndDisabled();
+        ImGui::SameLine();
+        ImGui::Checkbox("real-time (l)", &state->recordRealTime);
         place(state, "real-time", state->recordRealTime ? "on" : "off");
     }
+    drawPresetsMenu(state);
 }
 
 // The problems, the notice and the log fill what room is left above the key

@@ -527,7 +527,7 @@ void drawScripts(PanelState* state)
         if (ImGui::Button("New rec. (r)", ImVec2(third, 0)))
             newRecording(state);
         place(state, "new-recording");
-        if (ImGui::Button("Save picture (F12)", ImVec2(third, 0)))
+        if (ImGui::Button("Picture (F12)", ImVec2(third, 0)))
             savePicture(state);
         place(state, "save-picture");
         ImGui::SameLine();

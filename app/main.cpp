@@ -14,6 +14,7 @@
 #include "app/main_loop.h"
 #include "app/viewer_options.h"
 #include "app/window_opening.h"
+#include "platform/console_hold.h"
 #include "platform/process_setup.h"
 #include "platform/window_placement.h"
 #include "render/frame_rendering.h"
@@ -33,6 +34,7 @@ int main(int argc, char** argv)
     std::string why;
     if (!parseViewerOptions(argc, argv, &options, &why)) {
         std::fprintf(stderr, "plasticarium: %s (see --help)\n", why.c_str());
+        holdConsoleForReading();
         return ExitUsage;
     }
     if (options.help) {

@@ -6,11 +6,16 @@
 #include <cstdlib>
 
 #include "control/control_server.h"
+#include "platform/console_hold.h"
 
 namespace {
 [[noreturn]] void endProgram(int status)
 {
     closeControlLink();
+    // The client has its end of stream; the person gets the time to read
+    // why, when the console would close with us.
+    if (status != ExitOk)
+        holdConsoleForReading();
     glutLeaveMainLoop();
     std::exit(status);
 }

@@ -13,3 +13,8 @@ void prepareProcess()
     // there is none; Windows programs have no use for it.
     _putenv("DISPLAY=");
 }
+
+void setEnvironmentVariable(const char* name, const std::string& value)
+{
+    _putenv_s(name, value.c_str());
+}

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/console_hold.h"
 #include "tools/hub/hub_loop.h"
 #include "tools/hub/hub_options.h"
 
@@ -13,11 +14,16 @@ int main(int argc, char** argv)
     std::string why;
     if (!parseHubOptions(argc, argv, &options, &why)) {
         std::fprintf(stderr, "plasticarium-hub: %s (see --help)\n", why.c_str());
+        holdConsoleForReading();
         return 2;
     }
     if (options.help) {
         std::fputs(hubHelpText(), stdout);
         return 0;
     }
-    return runHub(options, stdout, stderr);
+    int status = runHub(options, stdout, stderr);
+    // Every status but 0 comes after a message that says why.
+    if (status != 0)
+        holdConsoleForReading();
+    return status;
 }

@@ -4,9 +4,14 @@
 
 #include <unistd.h>
 
+#include "platform/console_hold.h"
 #include "tools/remote/remote_run.h"
 
 int main(int argc, char** argv)
 {
-    return runRemote(argc, argv, stdin, isatty(fileno(stdin)) != 0, stdout, stderr);
+    int status = runRemote(argc, argv, stdin, isatty(fileno(stdin)) != 0, stdout, stderr);
+    // Every status but 0 comes after a message that says why.
+    if (status != 0)
+        holdConsoleForReading();
+    return status;
 }

@@ -21,6 +21,7 @@
 
 #include "platform/panel_events.h"
 #include "platform/process_launch.h"
+#include "platform/process_setup.h"
 #include "platform/user_folders.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_connection.h"
@@ -234,6 +235,8 @@ int main(int argc, char** argv)
         std::printf("%s", panelHelpText().c_str());
         return 0;
     }
+    // Its console unbuffered on Windows and no DISPLAY there, as the viewer's.
+    prepareProcess();
     glutInit(&argc, argv);
     panelInit(&panel, options.host, options.port, panelNowMs());
     // Before the window opens: a name's lookup may take long, and nothing
@@ -258,7 +261,7 @@ int main(int argc, char** argv)
     if (options.launch) {
         // The viewer opens its window where the panel opens its own.
         if (!options.display.empty())
-            setenv("DISPLAY", options.display.c_str(), 1);
+            setEnvironmentVariable("DISPLAY", options.display);
         launchSession();
     }
 

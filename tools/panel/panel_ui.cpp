@@ -6,6 +6,7 @@
 
 #include <imgui.h>
 
+#include "platform/font_file.h"
 #include "protocol/protocol.h"
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
@@ -19,8 +20,6 @@
 #include "tools/client/script_command.h"
 
 namespace {
-
-const char* const FontFile = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 
 const ImVec4 Accent(0.30f, 0.62f, 0.95f, 1.0f);
 const ImVec4 Muted(0.62f, 0.65f, 0.70f, 1.0f);
@@ -588,11 +587,11 @@ void setUpPanelLook(float pixels)
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
     io.ConfigInputTextCursorBlink = false;
-    if (FILE* font = std::fopen(FontFile, "rb")) {
-        std::fclose(font);
+    const std::string font = uiFontFile();
+    if (!font.empty()) {
         static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2190, 0x2193, 0};
-        io.Fonts->AddFontFromFileTTF(FontFile, pixels, nullptr, ranges);
-        io.Fonts->AddFontFromFileTTF(FontFile, pixels * 0.82f, nullptr, ranges);
+        io.Fonts->AddFontFromFileTTF(font.c_str(), pixels, nullptr, ranges);
+        io.Fonts->AddFontFromFileTTF(font.c_str(), pixels * 0.82f, nullptr, ranges);
     } else {
         io.Fonts->AddFontDefault();
     }

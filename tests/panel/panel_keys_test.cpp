@@ -41,6 +41,30 @@ TEST(PanelKeys, EveryActionHasAKey)
         {{'q', 'y'}, "Q000"},
         // A new recording and real-time pauses send nothing.
         {{'r', 'l'}, ""},
+        // Undo and redo of a mode change; the camera kept across it, or not.
+        {{'4', KeyUndo, KeyRedo},
+         "0300"
+         "0000"
+         "0300"},
+        {{'e', KeyPageUp, '2'},
+         "3010S000S000"
+         "0100"
+         "3010"},
+        {{'k', 'e', KeyPageUp, '2'},
+         "3010S000S000"
+         "0100"},
+        // The focused slider to rest, the view, the net.
+        {{'e', KeyPageUp, KeyBackspace},
+         "3010S000S000"
+         "3000S000S000"},
+        {{'e', KeyPageUp, 'h'},
+         "3010S000S000"
+         "3000"},
+        {{'4', KeyPageUp, 'n'},
+         "0300"
+         "6509S000"
+         "S000"
+         "6499"},
     };
     for (const Case& test : cases) {
         Wire wire;

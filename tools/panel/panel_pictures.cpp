@@ -28,13 +28,9 @@ std::string picturesFolder(const std::string& option, const std::string& systemF
 std::string pictureFileName(std::time_t when, int mode)
 {
     char stamp[32] = "";
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &when);
-#else
-    localtime_r(&when, &local);
-#endif
-    std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", &local);
+    // The panel has one thread: localtime's shared result is safe here.
+    if (const std::tm* local = std::localtime(&when))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", local);
     const std::string name = mode >= ModeTaper && mode <= ModeFfd ? modeName(mode) : "mode";
     return std::string("plasticarium-") + stamp + "-" + name + ".png";
 }

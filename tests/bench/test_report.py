@@ -73,6 +73,17 @@ class AgainstTheFloor(unittest.TestCase):
                 self.assertEqual(shader, [])
 
 
+    def test_ffd_over_taper_in_the_viewer_and_in_the_floor(self):
+        made = {variants.AS_BUILT: results({"taper/cube-solid": ([2.0, 4.0], []),
+                                            "ffd/cube-solid": ([3.0, 5.2], [])}),
+                variants.FLOOR: results({"taper/cube-solid": ([1.0, 2.0], []),
+                                         "ffd/cube-solid": ([1.6, 3.4], [])})}
+        (label, viewer, floor), = report.ffd_over_taper(made)
+        self.assertEqual(label, "cube, solid")
+        self.assertEqual([round(r, 2) for r in viewer], [1.5, 1.3])
+        self.assertEqual([round(r, 2) for r in floor], [1.6, 1.7])
+
+
 class Idle(unittest.TestCase):
 
     def idle(self, key, viewer, server, trips):

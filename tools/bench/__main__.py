@@ -43,7 +43,10 @@ def parse_options(argv):
         prog="plasticarium-bench",
         description="Starts the viewer (under an Xvfb of its own when DISPLAY is unset), drives "
         "it over TCP port 55555 from a private network namespace when the system allows one, "
-        "and measures the frame time and the status-query round trip of every mode.")
+        "and measures the frame time and the status-query round trip of every mode; beside it, "
+        "in the same rounds, the floor (plasticarium-floor: the same frame from static vertex "
+        "buffers), the viewer without its heap settings and with the general fragment shader, "
+        "and the idle CPU and round trip of both loops (with and without --sleep-when-idle).")
     add = parser.add_argument
     add("--rounds", type=positive, help="rounds; every case once per round (7)")
     add("--burst", type=positive, help="status queries per burst, even (40)")

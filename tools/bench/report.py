@@ -120,6 +120,21 @@ def floor_rows(results):
     return rows
 
 
+def ffd_over_taper(all_results):
+    """(model label, viewer's ffd / taper ratios, floor's) per model: the
+    free-form shader's cost in each, where the floor sends the model the
+    cheapest way."""
+    rows = []
+    viewer, floor = all_results.get(AS_BUILT, []), all_results.get(FLOOR, [])
+    for model in sorted({r.case.model for r in floor}):
+        pairs = [(find(found, "ffd", model), find(found, "taper", model))
+                 for found in (viewer, floor)]
+        if all(ffd and taper for ffd, taper in pairs):
+            rows.append((pairs[0][0].case.model_label,
+                         round_ratios(*pairs[0]), round_ratios(*pairs[1])))
+    return rows
+
+
 def idle_rows(idles):
     """(label, idle % of a core: viewer + X server, viewer, X server, burst
     frame, round trip) of each loop measured idle."""
@@ -248,6 +263,9 @@ def print_timings(all_results, idles, facts, settings):
                 result.case.label, result.case.model_label, median(result.frame_ms),
                 median(floor.frame_ms), floor_text(result.case, ratios), spread(heap),
                 spread(shader)))
+        for label, viewer, floor in ffd_over_taper(all_results):
+            print("  ffd / taper, %-13s viewer %s, floor %s" % (label, spread(viewer),
+                                                               spread(floor)))
     if idles:
         print("\nIdle in %s (%% of one core over %.1f s per round; round trips of single "
               "queries):" % (IDLE_CASE, settings.idle_seconds))
@@ -319,6 +337,10 @@ def timings_markdown(all_results, idles, facts, settings, command_line):
                 result.case.label, result.case.model_label, median(result.frame_ms),
                 median(floor.frame_ms), floor_text(result.case, ratios), spread(heap),
                 spread(shader)))
+        lines += ["", "The free-form shader's own cost, ffd / taper per round, in the viewer and "
+                  "in the floor:", "", "| model | viewer | floor |", "|---|---|---|"]
+        for label, viewer, floor in ffd_over_taper(all_results):
+            lines.append("| %s | %s | %s |" % (label, spread(viewer), spread(floor)))
     if idles:
         lines += ["", "### Idle", "",
                   "Each loop in %s, after a burst of %d queries, left alone for %.1f s per "

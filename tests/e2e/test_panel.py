@@ -737,6 +737,9 @@ class PanelCommandLine(unittest.TestCase):
             (["-display", ":1", "--port", "0"], 2, "--port takes 1 ... 65535, not 0"),
             (["--help"], 0, "usage: plasticarium-panel"),
             (["-sync", "--help"], 0, "usage: plasticarium-panel"),
+            (["--pictures"], 2, "--pictures needs a value"),
+            # Looked up before any window opens: no display is needed to fail.
+            (["--host", "no-such-host.invalid"], 1, "cannot look up no-such-host.invalid"),
         ]
         for argv, status, says in cases:
             with self.subTest(argv=argv):

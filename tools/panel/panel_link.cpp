@@ -92,8 +92,14 @@ void connectionFailed(PanelState* state, const std::string& why, double nowMs)
 {
     state->connectPending = false;
     state->nextConnectMs = nowMs + ConnectRetryMs;
-    state->status = "viewer not reachable at " + state->host + ":" + std::to_string(state->port) +
-                    " (" + why + "); trying again. Start it, or run the panel with --launch.";
+    // On a hub's port it is the hub that is missing.
+    const bool hubPort = state->session.watchPort != 0;
+    state->status = std::string(hubPort ? "nothing listens at " : "viewer not reachable at ") +
+                    state->host + ":" + std::to_string(state->port) + " (" + why +
+                    "); trying again. " +
+                    (hubPort ? "Start the hub (plasticarium-hub) in front of a viewer, or run "
+                               "the panel with --launch."
+                             : "Start it, or run the panel with --launch.");
     state->changed = true;
 }
 

@@ -237,15 +237,16 @@ int main(int argc, char** argv)
     }
     // Its console unbuffered on Windows and no DISPLAY there, as the viewer's.
     prepareProcess();
-    glutInit(&argc, argv);
     panelInit(&panel, options.host, options.port, panelNowMs());
-    // Before the window opens: a name's lookup may take long, and nothing
-    // may stall the window later.
+    // Before the display is opened: a name's lookup may take long, nothing
+    // may stall the window later, and a host with no address needs no display
+    // to be told.
     if (!resolveViewer(&panel, &why)) {
         std::fprintf(stderr, "plasticarium-panel: cannot look up %s: %s\n", options.host.c_str(),
                      why.c_str());
         return 1;
     }
+    glutInit(&argc, argv);
     panel.ui.defaultFile = defaultScriptFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
     panel.ui.scriptFile = options.scriptFile.empty() ? panel.ui.defaultFile : options.scriptFile;
     const std::string presets = presetsFolder(executableFolder());

@@ -49,6 +49,16 @@ TEST(PanelHistory, UndoingAModeChangeBringsBackTheWholeStateBeforeIt)
     EXPECT_EQ(wire.state.model.mode, ModeTaper);
 }
 
+TEST(PanelHistory, AKeyHeldAtTheEndOfASliderIsNoStep)
+{
+    Wire wire;
+    readyWire(&wire);
+    setElevation(&wire.state, -1);
+    setAzimuth(&wire.state, 0);
+    setParameter(&wire.state, 0, -5);
+    EXPECT_TRUE(wire.state.undoStates.empty());
+}
+
 TEST(PanelHistory, ResetsSendOnlyWhatPutsTheirPartAtRest)
 {
     Wire wire;

@@ -1,5 +1,7 @@
 #include "tools/panel/panel_controls.h"
 
+#include <algorithm>
+
 #include "protocol/protocol.h"
 #include "tools/panel/panel_history.h"
 #include "tools/panel/panel_model.h"
@@ -72,6 +74,8 @@ void toggleControls(PanelState* state)
 
 void setElevation(PanelState* state, int code)
 {
+    // A key held at the end of the run is no change to undo.
+    code = std::clamp(code, LowestValidCode, HighestValidCode);
     if (mayAct(*state) && state->model.known && code != state->model.elevation) {
         rememberState(state, CoalesceElevation);
         queueDragged(state, CommandElevation, code, CoalesceElevation);
@@ -80,6 +84,7 @@ void setElevation(PanelState* state, int code)
 
 void setAzimuth(PanelState* state, int code)
 {
+    code = std::clamp(code, LowestValidCode, HighestValidCode);
     if (mayAct(*state) && state->model.known && code != state->model.azimuth) {
         rememberState(state, CoalesceAzimuth);
         queueDragged(state, CommandAzimuth, code, CoalesceAzimuth);
@@ -100,7 +105,7 @@ void setParameter(PanelState* state, int parameter, int code)
         return;
     int mode = state->model.mode;
     if (mode == ModeTwist && parameter == 0) {
-        if (code != state->model.amount)
+        if (std::clamp(code, LowestValidCode, HighestValidCode) != state->model.amount)
             rememberState(state, CoalesceValue);
         queueDragged(state, CommandValue, code, CoalesceValue);
         return;
@@ -109,7 +114,7 @@ void setParameter(PanelState* state, int parameter, int code)
         return;
     if (editedParameter(*state) != parameter)
         switchParameter(state);
-    if (code != parameterCode(*state, parameter))
+    if (std::clamp(code, LowestValidCode, HighestValidCode) != parameterCode(*state, parameter))
         rememberState(state, CoalesceValue);
     queueDragged(state, CommandValue, code, CoalesceValue);
 }
@@ -128,7 +133,7 @@ void setDisplacement(PanelState* state, int code)
 {
     int mode = state->model.mode;
     if (mayAct(*state) && state->model.known && isNetMode(mode) && selectedCode(&state->model)) {
-        if (code != displacementCode(*state))
+        if (std::clamp(code, LowestValidCode, HighestValidCode) != displacementCode(*state))
             rememberState(state, CoalesceValue);
         queueDragged(state, CommandValue, code, CoalesceValue);
     }

@@ -129,8 +129,11 @@ void panelTick(PanelState* state, double nowMs)
     if (state->phase == PhaseHandshake && nowMs - state->phaseSinceMs > HandshakeTimeoutMs) {
         setLinkPhase(state, PhaseUnheard, nowMs);
         state->error =
-            "the viewer does not answer: it already serves another client (it reads "
-            "only its first one). Restart the viewer; the panel connects to the new one.";
+            state->session.watching
+                ? "the hub's watch has not told the session's state: is this a "
+                  "plasticarium-hub of the same version?"
+                : "the viewer does not answer: it already serves another client (it reads "
+                  "only its first one). Restart the viewer; the panel connects to the new one.";
     }
     expireReplies(state, nowMs);
     stepScript(state, nowMs);

@@ -657,6 +657,22 @@ class PanelThroughTheHub(unittest.TestCase):
         self.assertTrue(again.text_of("displacement").startswith("point 5 y"))
         self.assertIn(code_in(again.text_of("displacement")), (lowered, lowered - 1))
 
+    def test_a_viewer_on_another_port_with_no_hub_before_it_is_driven_directly(self):
+        display = harness.Display()
+        self.addCleanup(display.close)
+        viewer = harness.Session(display=display, argv=[harness.VIEWER, "--port", "6000"])
+        self.addCleanup(viewer.close)
+        viewer.wait_for_text(harness.WAITING)
+        panel = harness.Panel(display, args=["--port", "6000"])
+        self.addCleanup(panel.stop)
+        panel.wait_ready()
+        panel.wait_ready_link()
+        before = steady_picture(viewer)
+        panel.key("4")
+        panel.wait_idle()
+        picture_changes(viewer, before, "the panel's mode did not reach the viewer")
+        self.assertEqual(panel.text_of("mode-surface"), "on")
+
     def test_launch_starts_viewer_hub_and_panel_and_quit_ends_all_three(self):
         display = harness.Display()
         self.addCleanup(display.close)

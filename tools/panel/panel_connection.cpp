@@ -20,23 +20,46 @@ double panelNowMs()
 namespace {
 
 // Right after the link to a hub's port is up: its watch, one port up, tells
-// the session. The hub listens there already once it takes clients, so one
-// try is enough; nothing there means a viewer on that port, and the usual
-// handshake.
+// the session. Its connect goes in steps like the link's, on addresses looked
+// up at the start; nothing there (refused, or no answer in time) means a
+// viewer on that port, and the usual handshake.
+void watchConnectEnded(PanelState* state, SocketResult step, double now)
+{
+    HubSession* session = &state->session;
+    session->connectPending = step == SocketPending;
+    if (step == SocketDone) {
+        sessionWatchOpened(state, streamLocalName(state->link.socket), now);
+    } else if (step == SocketFailed) {
+        linkClose(&session->link);
+        startHandshake(state, now);
+    }
+}
+
 void openWatch(PanelState* state, double now)
 {
     HubSession* session = &state->session;
     std::string why;
-    if (!linkConnect(&session->link, state->host.c_str(), session->watchPort, 0, &why)) {
-        startHandshake(state, now);
+    const SocketResult step = linkStartConnect(&session->link, &why);
+    session->connectGiveUpMs = now + ConnectPatienceMs;
+    watchConnectEnded(state, step, now);
+}
+
+void stepWatchConnect(PanelState* state, double now)
+{
+    HubSession* session = &state->session;
+    if (!session->connectPending)
         return;
-    }
-    sessionWatchOpened(state, streamLocalName(state->link.socket), now);
+    std::string why;
+    SocketResult step = linkFinishConnect(&session->link, 0, &why);
+    if (step == SocketPending && now >= session->connectGiveUpMs)
+        step = SocketFailed;
+    watchConnectEnded(state, step, now);
 }
 
 void readWatch(PanelState* state)
 {
     HubSession* session = &state->session;
+    stepWatchConnect(state, panelNowMs());
     if (session->link.socket == InvalidSocket)
         return;
     LinkReceive got;
@@ -53,6 +76,7 @@ void readWatch(PanelState* state)
 
 void closeAll(PanelState* state)
 {
+    state->session.connectPending = false;
     linkClose(&state->link);
     linkClose(&state->session.link);
     connectionLost(state, panelNowMs());
@@ -93,7 +117,16 @@ void stepConnect(PanelState* state, double now)
 
 bool resolveViewer(PanelState* state, std::string* why)
 {
-    return linkResolve(&state->link, state->host.c_str(), state->port, why);
+    if (!linkResolve(&state->link, state->host.c_str(), state->port, why))
+        return false;
+    const int watchPort = state->session.watchPort;
+    return watchPort == 0 || linkResolve(&state->session.link, state->host.c_str(), watchPort, why);
+}
+
+SocketHandle pendingConnect(const PanelState& state)
+{
+    const SocketHandle link = linkPendingSocket(state.link);
+    return link != InvalidSocket ? link : linkPendingSocket(state.session.link);
 }
 
 void serviceConnection(PanelState* state)
@@ -127,6 +160,7 @@ void serviceConnection(PanelState* state)
 
 void closeConnection(PanelState* state)
 {
+    state->session.connectPending = false;
     linkClose(&state->session.link);
     linkClose(&state->link);
 }

@@ -21,5 +21,9 @@ bool resolveViewer(PanelState* state, std::string* why);
 
 void serviceConnection(PanelState* state);
 
+// The socket whose connect is pending (the link's, else the hub watch's), for
+// the loop's wait; InvalidSocket when none is.
+SocketHandle pendingConnect(const PanelState& state);
+
 // An orderly close: the viewer runs on, as it does when any client leaves.
 void closeConnection(PanelState* state);

@@ -152,6 +152,8 @@ double nextWakeMs(const PanelState& state, double nowMs)
         consider(state.nextConnectMs);
     if (state.phase == PhaseHandshake)
         consider(state.phaseSinceMs + HandshakeTimeoutMs);
+    if (state.session.connectPending)
+        consider(state.session.connectGiveUpMs);
     if (outboxWakeMs(state) >= 0)
         consider(outboxWakeMs(state));
     if (playerWakeMs(state) >= 0)

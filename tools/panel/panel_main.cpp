@@ -316,8 +316,7 @@ int main(int argc, char** argv)
         double now = panelNowMs();
         double wake = nextWakeMs(panel, now);
         int timeout = wake < 0 ? -1 : static_cast<int>(wake - now) + 1;
-        waitForEvents(panel.link.socket, panel.session.link.socket, linkPendingSocket(panel.link),
-                      timeout);
+        waitForEvents(panel.link.socket, panel.session.link.socket, pendingConnect(panel), timeout);
     }
     // An orderly close: the viewer runs on, as it does when any client leaves.
     // The window and its context are gone by now, so the OpenGL side of

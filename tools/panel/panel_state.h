@@ -155,6 +155,9 @@ struct HubSession {
     std::string unechoed;
     std::string partialLine;
     ViewerLink link;  // the watch's socket
+    // Its connect is under way, and when the panel gives up on it.
+    bool connectPending = false;
+    double connectGiveUpMs = 0;
 };
 
 struct PanelState {

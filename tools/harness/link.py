@@ -10,6 +10,7 @@ edges, arrival times and quick acknowledgements for the benchmark.
 """
 
 import contextlib
+import errno
 import os
 import socket
 import struct
@@ -186,6 +187,7 @@ TCPI_BYTES_RECEIVED = 128     # offsets in struct tcp_info
 TCPI_BYTES_SENT = 200
 DIAG_MSG_SIZE = 72            # struct inet_diag_msg
 DIAG_RQUEUE = 56
+TCP_LISTEN = 10               # idiag_state, the byte after idiag_family
 
 
 class ViewerEnd:
@@ -214,6 +216,10 @@ class ViewerEnd:
         length, kind = struct.unpack_from("=IH", data, 0)
         if kind == NLMSG_ERROR:
             raise OSError(-struct.unpack_from("=i", data, 16)[0], "no such connection")
+        # With the connection gone, the kernel's lookup of its address pair
+        # falls back to the listener on the port: that is no answer of its.
+        if data[16 + 1] == TCP_LISTEN:
+            raise FileNotFoundError(errno.ENOENT, "no such connection (the listener answered)")
         unread = struct.unpack_from("=I", data, 16 + DIAG_RQUEUE)[0]
         at = 16 + DIAG_MSG_SIZE
         while at + 4 <= length:

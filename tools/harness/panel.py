@@ -52,17 +52,25 @@ class Panel:
         self.data_home = tempfile.mkdtemp(prefix="panel-data-")
         extra = dict({"XDG_DATA_HOME": self.data_home}, **(env or {}),
                      PLASTICARIUM_PANEL_PLACES=self.places_file)
-        self.program = Program(list(argv or [PANEL]) + list(args), cwd=cwd,
-                               env=viewer_env(display, extra), echo=echo)
+        argv = list(argv or [PANEL])
+        # A Windows panel under wine names its window by its handle, which is
+        # no X window: wine's X window is then found by its title.
+        self.under_wine = os.path.basename(argv[0]) == "wine"
+        self.program = Program(argv + list(args), cwd=cwd, env=viewer_env(display, extra),
+                               echo=echo)
         self.window = None
 
     # Starting ----------------------------------------------------------------
     def wait_ready(self, timeout=30):
         """Waits for the window; activates it under a window manager. Its id."""
         self.program.wait_for_text(" ready", timeout)
-        self.window = READY.search(self.program.text()).group(1)
-        wait_until(lambda: "IsViewable" in self.display.run(["xwininfo", "-id", self.window]),
-                   timeout, "the panel's window was never mapped")
+        if self.under_wine:
+            self.window = wait_until(lambda: self.display.viewable_window(PANEL_TITLE), timeout,
+                                     "the panel's window was never mapped")
+        else:
+            self.window = READY.search(self.program.text()).group(1)
+            wait_until(lambda: "IsViewable" in self.display.run(["xwininfo", "-id", self.window]),
+                       timeout, "the panel's window was never mapped")
         wait_until(lambda: self.state(), timeout, "the panel never said where its controls are")
         self.activate()
         return self.window

@@ -11,28 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-namespace {
-
-std::string addressName(const sockaddr_storage& address)
-{
-    char text[INET6_ADDRSTRLEN] = "?";
-    int port = 0;
-    if (address.ss_family == AF_INET) {
-        const auto* in = reinterpret_cast<const sockaddr_in*>(&address);
-        inet_ntop(AF_INET, &in->sin_addr, text, sizeof text);
-        port = ntohs(in->sin_port);
-        return std::string(text) + ":" + std::to_string(port);
-    }
-    if (address.ss_family == AF_INET6) {
-        const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&address);
-        inet_ntop(AF_INET6, &in6->sin6_addr, text, sizeof text);
-        port = ntohs(in6->sin6_port);
-        return "[" + std::string(text) + "]:" + std::to_string(port);
-    }
-    return "?";
-}
-
-}  // namespace
+#include "platform/socket_names.h"
 
 SocketHandle streamListen(const char* address, int port, std::string* why)
 {
@@ -68,16 +47,14 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
 
 SocketHandle streamAccept(SocketHandle listener, std::string* name)
 {
-    sockaddr_storage peer{};
-    socklen_t length = sizeof peer;
-    const int fd = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    const int fd = accept(listener, nullptr, nullptr);
     if (fd < 0) {
         return InvalidSocket;
     }
     socketSetNonBlocking(fd);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    *name = addressName(peer);
+    *name = socketPeerName(fd);
     return fd;
 }
 
@@ -135,24 +112,4 @@ bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why
         watches[at].writable = (got & POLLOUT) != 0;
     }
     return true;
-}
-
-std::string streamLocalName(SocketHandle socket)
-{
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return "?";
-    }
-    return addressName(address);
-}
-
-std::string streamPeerName(SocketHandle socket)
-{
-    sockaddr_storage address{};
-    socklen_t length = sizeof address;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return "?";
-    }
-    return addressName(address);
 }

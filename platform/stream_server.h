@@ -18,7 +18,7 @@ SocketHandle streamListen(const char* address, int port, std::string* why);
 
 // Takes one waiting connection, non-blocking, with small writes sent at
 // once; InvalidSocket when none is waiting. *name is the peer's
-// "ADDRESS:PORT".
+// "ADDRESS:PORT" (platform/socket_names.h names either end of a socket).
 SocketHandle streamAccept(SocketHandle listener, std::string* name);
 
 // Each of these moves up to length bytes now and gives their count in
@@ -47,7 +47,3 @@ struct StreamWatch {
 // Waits until a socket is readable (or writable, where wanted), or for
 // timeoutMs (-1: no limit). False, with the reason, when the wait failed.
 bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why);
-
-// "ADDRESS:PORT" of either end of a connected socket ("?" if unknown).
-std::string streamLocalName(SocketHandle socket);
-std::string streamPeerName(SocketHandle socket);

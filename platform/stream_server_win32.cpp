@@ -8,27 +8,13 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include "platform/socket_names.h"
+
 namespace {
 
 bool wouldBlock(int code)
 {
     return code == WSAEWOULDBLOCK || code == WSAEINTR;
-}
-
-std::string addressName(const sockaddr_storage& address)
-{
-    char text[INET6_ADDRSTRLEN] = "?";
-    if (address.ss_family == AF_INET) {
-        sockaddr_in in = *reinterpret_cast<const sockaddr_in*>(&address);
-        inet_ntop(AF_INET, &in.sin_addr, text, sizeof text);
-        return std::string(text) + ":" + std::to_string(ntohs(in.sin_port));
-    }
-    if (address.ss_family == AF_INET6) {
-        sockaddr_in6 in6 = *reinterpret_cast<const sockaddr_in6*>(&address);
-        inet_ntop(AF_INET6, &in6.sin6_addr, text, sizeof text);
-        return "[" + std::string(text) + "]:" + std::to_string(ntohs(in6.sin6_port));
-    }
-    return "?";
 }
 
 }  // namespace
@@ -77,16 +63,14 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
 
 SocketHandle streamAccept(SocketHandle listener, std::string* name)
 {
-    sockaddr_storage peer{};
-    int length = sizeof peer;
-    const SOCKET accepted = accept(listener, reinterpret_cast<sockaddr*>(&peer), &length);
+    const SOCKET accepted = accept(listener, nullptr, nullptr);
     if (accepted == INVALID_SOCKET) {
         return InvalidSocket;
     }
     socketSetNonBlocking(accepted);
     BOOL one = TRUE;
     setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
-    *name = addressName(peer);
+    *name = socketPeerName(accepted);
     return accepted;
 }
 
@@ -147,24 +131,4 @@ bool streamWait(StreamWatch* watches, int count, int timeoutMs, std::string* why
         watches[at].writable = (got & POLLWRNORM) != 0;
     }
     return true;
-}
-
-std::string streamLocalName(SocketHandle socket)
-{
-    sockaddr_storage address{};
-    int length = sizeof address;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return "?";
-    }
-    return addressName(address);
-}
-
-std::string streamPeerName(SocketHandle socket)
-{
-    sockaddr_storage address{};
-    int length = sizeof address;
-    if (getpeername(socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-        return "?";
-    }
-    return addressName(address);
 }

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/socket_layer.h"
+#include "platform/socket_names.h"
 #include "socket_pair.h"
 
 #ifndef _WIN32
@@ -127,6 +128,23 @@ TEST_F(SocketLayer, EachFailureGivesTheSystemsOwnErrorNumber)
     for (const auto& row : cases) {
         EXPECT_EQ(row.provoke(), row.expected) << row.what;
     }
+}
+
+TEST_F(SocketLayer, EachEndIsNamedByItsAddressAndPort)
+{
+    const SocketPair pair = connectedPair();
+    ASSERT_NE(pair.ours, InvalidSocket);
+    // The accepted end's own port is the listener's; the peer's is its own.
+    const std::string ours = "127.0.0.1:" + std::to_string(socketLocalPort(pair.ours));
+    const std::string peer = "127.0.0.1:" + std::to_string(socketLocalPort(pair.peer));
+    EXPECT_EQ(socketLocalName(pair.ours), ours);
+    EXPECT_EQ(socketPeerName(pair.peer), ours);
+    EXPECT_EQ(socketPeerName(pair.ours), peer);
+    EXPECT_NE(ours, peer);
+    socketClose(pair.ours);
+    socketClose(pair.peer);
+    EXPECT_EQ(socketLocalName(InvalidSocket), "?");
+    EXPECT_EQ(socketPeerName(InvalidSocket), "?");
 }
 
 TEST_F(SocketLayer, AReceiveTakesAtMostItsLengthAndSeesThePeerClose)

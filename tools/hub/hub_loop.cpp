@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/socket_names.h"
 #include "platform/stream_server.h"
 #include "tools/client/viewer_link.h"
 #include "tools/hub/hub_routing.h"
@@ -329,8 +330,8 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
         return ExitFailed;
     }
     std::fprintf(out, "plasticarium-hub ready: clients on %s, watchers on %s, viewer at %s\n",
-                 streamLocalName(hub.clientListener).c_str(),
-                 streamLocalName(hub.watchListener).c_str(), hub.viewerName.c_str());
+                 socketLocalName(hub.clientListener).c_str(),
+                 socketLocalName(hub.watchListener).c_str(), hub.viewerName.c_str());
     std::fflush(out);
 
     std::string viewerProblem;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/stream_server.h"
+#include "platform/socket_names.h"
 #include "tools/client/message_encode.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_link.h"
@@ -28,7 +28,7 @@ void watchConnectEnded(PanelState* state, SocketResult step, double now)
     HubSession* session = &state->session;
     session->connectPending = step == SocketPending;
     if (step == SocketDone) {
-        sessionWatchOpened(state, streamLocalName(state->link.socket), now);
+        sessionWatchOpened(state, socketLocalName(state->link.socket), now);
     } else if (step == SocketFailed) {
         linkClose(&session->link);
         startHandshake(state, now);

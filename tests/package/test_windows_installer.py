@@ -74,13 +74,15 @@ def code_in(text):
     return int(match.group(1)) if match else None
 
 
-def zip_text(name):
-    """A text file of the zip's folder, its CR LF line ends read as LF."""
+def zip_text(name, crlf=True):
+    """A text file of the zip's folder, its CR LF line ends read as LF; with
+    `crlf`, one that is meant for Notepad and cmd, whose every line must end
+    so."""
     with zipfile.ZipFile(ZIP) as package:
         folder = package.namelist()[0].split("/", 1)[0]
         data = package.read(folder + "/" + name)
     text = data.decode("utf-8")
-    if "\n" in text.replace("\r\n", ""):
+    if crlf and "\n" in text.replace("\r\n", ""):
         raise AssertionError("%s has a line end without CR" % name)
     return text.replace("\r\n", "\n")
 
@@ -105,6 +107,20 @@ class ZipTest(unittest.TestCase):
         self.assertIn("MIT", zip_text("LICENSE"))
         version = os.path.basename(ZIP).split("-")[1]
         self.assertIn("plasticarium-%s-setup.exe" % version, zip_text("README.txt"))
+
+
+    def test_every_link_of_the_documents_finds_its_file_in_the_folder(self):
+        files = zip_files()
+        for page in sorted(name for name in files if name.endswith(".md")):
+            text = zip_text(page, crlf=False)
+            targets = re.findall(r"\]\(([^)\s]+)\)", text) + re.findall(r'src="([^"]+)"', text)
+            for target in targets:
+                path = target.split("#", 1)[0]
+                if not path or re.match(r"[a-z]+:", path):
+                    continue
+                with self.subTest(page=page, link=target):
+                    resolved = os.path.normpath(os.path.join(os.path.dirname(page), path))
+                    self.assertIn(resolved.replace(os.sep, "/"), files)
 
 
 class InstalledTest(unittest.TestCase):

@@ -6,7 +6,8 @@
 
 #include "platform/socket_layer.h"
 
-// The X id of the window whose OpenGL context is current, 0 when none.
+// The X id of the window whose OpenGL context is current, 0 when none; on
+// Windows its handle (under wine its X id, which tools outside drive).
 unsigned long currentWindowId();
 
 // Returns at once when the window system has queued events; otherwise

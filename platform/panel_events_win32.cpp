@@ -53,9 +53,16 @@ bool readyNow(const Watched& watched)
 
 unsigned long currentWindowId()
 {
-    // Window handles carry 32 significant bits, on 64-bit Windows too.
     HDC context = wglGetCurrentDC();
     HWND window = context ? WindowFromDC(context) : nullptr;
+    if (!window)
+        return 0;
+    // Under wine the window is an X window too, and whoever drives the panel
+    // from outside (xdotool, the test harness) needs that one: wine's X11
+    // driver keeps its id in this property. Windows has none.
+    if (HANDLE x11Window = GetPropA(window, "__wine_x11_whole_window"))
+        return static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(x11Window));
+    // Window handles carry 32 significant bits, on 64-bit Windows too.
     return static_cast<unsigned long>(reinterpret_cast<ULONG_PTR>(window));
 }
 

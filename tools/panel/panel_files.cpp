@@ -8,6 +8,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/file_replace.h"
 #include "tools/client/script.h"
 #include "tools/panel/panel_history.h"
 #include "tools/panel/panel_outbox.h"
@@ -52,7 +53,7 @@ void writeRecording(PanelState* state)
     const std::string text = recordedScript(*state);
     bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
     written = std::fclose(file) == 0 && written;
-    if (!written || std::rename(scratch.c_str(), path.c_str()) != 0) {
+    if (!written || !replaceFile(scratch, path)) {
         std::remove(scratch.c_str());
         state->error = CouldNotWriteAll + path;
         return;

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/file_replace.h"
+
 void writePlaces(PanelState* state)
 {
     PanelUi* ui = &state->ui;
@@ -25,7 +27,7 @@ void writePlaces(PanelState* state)
     if (FILE* file = std::fopen(scratch.c_str(), "w")) {
         std::fputs(text.c_str(), file);
         std::fclose(file);
-        std::rename(scratch.c_str(), ui->placesFile.c_str());
-        ui->placesWritten = text;
+        if (replaceFile(scratch, ui->placesFile))
+            ui->placesWritten = text;
     }
 }

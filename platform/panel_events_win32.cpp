@@ -23,9 +23,9 @@ PanelWaitState panelWait;
 // A socket of one wait and what wakes the panel for it.
 struct Watched {
     SOCKET socket;
-    long events;        // FD_ bits tied to the event
-    bool connecting;    // a pending connect: ready when writable or failed
-    bool wasBlocking;   // to be put back in blocking mode after the wait
+    long events;       // FD_ bits tied to the event
+    bool connecting;   // a pending connect: ready when writable or failed
+    bool wasBlocking;  // to be put back in blocking mode after the wait
 };
 
 // True when the socket has something now: bytes or a close to read, or a

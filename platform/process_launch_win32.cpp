@@ -18,8 +18,8 @@ std::string systemText(DWORD code)
         nullptr, code, 0, reinterpret_cast<char*>(&text), 0, nullptr);
     std::string said = length && text ? std::string(text, length) : "error";
     LocalFree(text);
-    while (!said.empty() && (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' ||
-                             said.back() == '.'))
+    while (!said.empty() &&
+           (said.back() == '\n' || said.back() == '\r' || said.back() == ' ' || said.back() == '.'))
         said.pop_back();
     return said + " (" + std::to_string(code) + ")";
 }

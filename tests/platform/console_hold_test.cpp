@@ -105,8 +105,8 @@ Started start(const FatalCase& fatal, DWORD flags)
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdOutput = write;
     startup.hStdError = write;
-    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags,
-                        nullptr, testFolder().c_str(), &startup, &started.process))
+    if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, flags, nullptr,
+                        testFolder().c_str(), &startup, &started.process))
         ADD_FAILURE() << "cannot start " << program << ": error " << GetLastError();
     CloseHandle(write);
     return started;

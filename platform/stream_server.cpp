@@ -54,6 +54,8 @@ SocketHandle streamAccept(SocketHandle listener, std::string* name)
     socketSetNonBlocking(fd);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    const int sendBuffer = StreamSendBufferBytes;
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
     *name = socketPeerName(fd);
     return fd;
 }

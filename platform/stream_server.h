@@ -16,9 +16,16 @@
 // bind at once. On failure returns InvalidSocket with the reason in *why.
 SocketHandle streamListen(const char* address, int port, std::string* why);
 
+// What the system may hold for an accepted connection's peer on its way
+// out. Left to itself it grows to megabytes, where a peer that stops
+// reading would take minutes of small replies to show in the caller's own
+// queue; a few kilobytes still keep a link as fast as a viewer answers.
+constexpr int StreamSendBufferBytes = 4096;
+
 // Takes one waiting connection, non-blocking, with small writes sent at
-// once; InvalidSocket when none is waiting. *name is the peer's
-// "ADDRESS:PORT" (platform/socket_names.h names either end of a socket).
+// once and StreamSendBufferBytes of send buffer; InvalidSocket when none
+// is waiting. *name is the peer's "ADDRESS:PORT" (platform/socket_names.h
+// names either end of a socket).
 SocketHandle streamAccept(SocketHandle listener, std::string* name);
 
 // Each of these moves up to length bytes now and gives their count in

@@ -70,6 +70,9 @@ SocketHandle streamAccept(SocketHandle listener, std::string* name)
     socketSetNonBlocking(accepted);
     BOOL one = TRUE;
     setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    const int sendBuffer = StreamSendBufferBytes;
+    setsockopt(accepted, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
+               sizeof sendBuffer);
     *name = socketPeerName(accepted);
     return accepted;
 }

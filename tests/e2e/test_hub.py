@@ -292,11 +292,17 @@ class RemoteJoiningWhileAnotherDrives(unittest.TestCase):
 
 
 def slow_reader(port):
-    """A client that reads as little as the system lets it, and never asks."""
+    """A client that reads as little as the system lets it."""
     client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1024)
     client.connect(("127.0.0.1", port))
     return client
+
+
+def seconds_left(deadline):
+    """What is left until `deadline`, at least a moment, so that a socket
+    timeout set from it still tells a blocked call from a slow one."""
+    return max(deadline - time.monotonic(), 0.1)
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")
@@ -308,43 +314,69 @@ class HubDroppingASlowReader(unittest.TestCase):
     # is more than 64 bytes.
     CASES = [("client", "64"), ("watcher", "4096")]
 
+    # Queries the client that stops reading sends, all at once: their
+    # replies are more than its own receive buffer and what the hub's system
+    # holds for it together. Sent in one go, because a peer whose receive
+    # buffer has overflowed with small segments soon gets no more of its own
+    # data acknowledged: what it sends later may never reach the hub.
+    FLOOD = 4096
+
+    # Nothing may keep the test longer than this: every blocking call below
+    # has a socket timeout taken from it.
+    SECONDS = 120
+
     def test_one_that_stops_reading_is_dropped_and_the_others_go_on(self):
         for who, buffer in self.CASES:
             with self.subTest(who), harness.Session() as session:
                 session.wait_for_text(harness.WAITING)
                 hub = harness.Hub(["--client-buffer", buffer])
                 self.addCleanup(hub.close)
+                deadline = time.monotonic() + self.SECONDS
                 worker = hub.client()
                 self.addCleanup(worker.close)
+                worker.settimeout(seconds_left(deadline))
                 worker.sendall(b"0300")
                 slow = slow_reader(hub.listen if who == "client" else hub.watch)
                 self.addCleanup(slow.close)
-                # Queries until the hub gives up on the one not reading; the
-                # worker reads all of its replies throughout. The worker's
-                # reply comes after the viewer took what was sent before it,
-                # so the slow client's queries never pile up in front of it.
-                deadline = time.monotonic() + 120
-                while " dropped: it stopped reading" not in hub.text():
-                    if time.monotonic() > deadline:
-                        self.fail("the hub never dropped the %s that stopped reading; it "
-                                  "said:\n%s" % (who, hub.text()))
-                    if who == "client":
-                        try:
-                            slow.sendall(b"S001" * 16)
-                        except OSError:
-                            pass  # dropped while sending: the loop's test tells
-                        worker.sendall(b"S001")
-                        self.assertEqual(len(replies(worker, 1)), 1)
-                    else:
+                if who == "client":
+                    # The hub reads all of it whatever the replies do; a send
+                    # that blocks means it stopped reading a client.
+                    slow.settimeout(seconds_left(deadline))
+                    try:
+                        slow.sendall(b"S001" * self.FLOOD)
+                    except socket.timeout:
+                        self.fail("the hub stopped reading the client; it said:\n"
+                                  + hub.text())
+                    # The worker's reply may come after the viewer has
+                    # answered the whole flood.
+                    worker.sendall(b"S001")
+                    self.assertEqual(len(replies(worker, 1, seconds_left(deadline))), 1)
+                else:
+                    # The worker reads all of its replies throughout, each
+                    # a few lines on the watch port.
+                    while " dropped: it stopped reading" not in hub.text():
+                        if time.monotonic() > deadline:
+                            break
+                        worker.settimeout(seconds_left(deadline))
                         worker.sendall(b"S001" * 256)
-                        self.assertEqual(len(replies(worker, 256)), 256)
+                        self.assertEqual(len(replies(worker, 256, seconds_left(deadline))),
+                                         256)
+                try:
+                    hub.program.wait_for_text(" dropped: it stopped reading",
+                                              seconds_left(deadline))
+                except AssertionError:
+                    self.fail("the hub never dropped the %s that stopped reading; it "
+                              "said:\n%s" % (who, hub.text()))
                 said = [line for line in hub.text().splitlines() if " dropped: " in line]
                 self.assertEqual(len(said), 1, hub.text())
                 self.assertTrue(said[0].startswith(who + " "), said)
-                self.assertTrue(harness.end_of_stream(slow, skip_unread=True))
+                self.assertTrue(harness.end_of_stream(slow, timeout=seconds_left(deadline),
+                                                      skip_unread=True))
                 # The others go on: the worker's next query gets its reply.
+                worker.settimeout(seconds_left(deadline))
                 worker.sendall(b"S001")
-                self.assertEqual(len(replies(worker, 1)), 1)
+                self.assertEqual(len(replies(worker, 1, seconds_left(deadline))), 1)
+                worker.settimeout(seconds_left(deadline))
                 worker.sendall(b"Q000")
                 self.assertEqual(hub.wait_exit(), 0, hub.text())
 

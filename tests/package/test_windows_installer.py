@@ -36,15 +36,14 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plast
 # What the folder must hold whatever else it holds: the programs, the
 # shaders, the tour, the documents a user opens first, the licence and the
 # notices of the libraries linked into the programs.
-FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-remote.exe", "plasticarium-hub.exe",
+FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-panel.exe", "plasticarium-remote.exe",
+                "plasticarium-hub.exe", "DejaVuSans.ttf",
                 "README.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt", "tour.cmd",
                 "examples/tour.txt", "examples/presets/README.md", "docs/README.md",
                 "docs/protocol.md",
                 "docs/panel.md"} | set(harness.SHADER_NAMES)
-PANEL_FILES = {"plasticarium-panel.exe", "DejaVuSans.ttf"}
 NOTICES = ["freeglut", "GLEW", "Mesa GLU", "SGI FREE SOFTWARE LICENSE B", "Dear ImGui",
-           "winpthreads", "mingw-w64 runtime"]
-PANEL_NOTICES = ["libpng", "zlib", "DejaVu"]
+           "libpng", "zlib", "winpthreads", "mingw-w64 runtime", "DejaVu"]
 MENU_ENTRIES = {"Plasticarium.lnk", "Plasticarium tour.lnk", "Plasticarium documentation.lnk",
                 "Uninstall Plasticarium.lnk"}
 
@@ -90,18 +89,14 @@ def zip_text(name, crlf=True):
 class ZipTest(unittest.TestCase):
     def test_the_zip_holds_the_programs_the_documents_and_every_notice(self):
         files = zip_files()
-        # The panel and its font come together, with the font's notice.
-        with_panel = "plasticarium-panel.exe" in files
-        wanted = FOLDER_HOLDS | (PANEL_FILES if with_panel else set())
-        self.assertEqual(wanted - files, set())
-        self.assertEqual(PANEL_FILES & files, PANEL_FILES if with_panel else set())
+        self.assertEqual(FOLDER_HOLDS - files, set())
         for mode in ("taper", "twist", "bend", "surface", "ffd"):
             with self.subTest(presets=mode):
                 self.assertTrue([name for name in files if name.startswith(
                     "examples/presets/%s-" % mode) and name.endswith(".txt")],
                     "no preset of the %s mode" % mode)
         notices = zip_text("THIRD-PARTY-NOTICES.txt")
-        for name in NOTICES + (PANEL_NOTICES if with_panel else []):
+        for name in NOTICES:
             with self.subTest(notice=name):
                 self.assertTrue(name in notices, "THIRD-PARTY-NOTICES.txt lacks %s" % name)
         self.assertIn("MIT", zip_text("LICENSE"))
@@ -151,10 +146,6 @@ class InstalledTest(unittest.TestCase):
 
     def installed(self, program):
         return os.path.join(self.folder, program)
-
-    def skip_without_panel(self):
-        if not os.path.isfile(self.installed("plasticarium-panel.exe")):
-            self.skipTest("the panel does not build for Windows yet")
 
     def menu_folder(self):
         found = glob.glob(os.path.join(
@@ -207,7 +198,6 @@ class InstalledTest(unittest.TestCase):
                                "no window %r after %s" % (title, what))
 
     def test_the_plasticarium_entry_launches_the_viewer_and_the_panel(self):
-        self.skip_without_panel()
         self.start_menu_entry("Plasticarium.lnk")
         self.wait_for_windows([harness.TITLE, harness.PANEL_TITLE], "plasticarium-panel --launch")
 
@@ -218,7 +208,6 @@ class InstalledTest(unittest.TestCase):
         self.wait_for_windows([harness.TITLE], "the tour's entry")
 
     def test_the_panel_drives_the_viewer_and_its_keys_change_the_picture(self):
-        self.skip_without_panel()
         session = self.viewer()
         self.addCleanup(session.close)
         session.wait_for_text(harness.WAITING, 60)
@@ -234,7 +223,7 @@ class InstalledTest(unittest.TestCase):
         self.assertEqual(panel.text_of("reply"), "the viewer replied 499 to select 2 y")
         panel.key("Page_Up", "Page_Up", "Page_Up")
         panel.wait_idle(60)
-        self.assertEqual(code_in(panel.text_of("displacement")), 530)
+        self.assertEqual(code_in(panel.text_of("displacement")), 529)   # 499 + 3 x 10
         harness.wait_until(lambda: session.screenshot().difference(before) >= 500, 30,
                            "the panel's keys did not change the viewer's picture")
 

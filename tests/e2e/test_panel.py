@@ -550,8 +550,10 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertGreaterEqual(len(panel.texts("preset")) or int(panel.text_of("presets")), 10)
         first = play("Classic bend")
         self.assertEqual(panel.text_of("mode-bend"), "on")
-        # Anything in between: another mode, the toggles, the camera.
-        panel.key("4", "w", "o", "e", "Page_Up", "Page_Up")
+        # Anything in between: another mode and the camera; the toggles stay
+        # as the preset left them, unlike a fresh viewer's, so a preset that
+        # flipped them instead of setting them would give another picture.
+        panel.key("4", "e", "Page_Up", "Page_Up")
         panel.wait_idle()
         picture_changes(self.session, first, "the changes in between showed nothing")
         second = play("Classic bend")

@@ -23,3 +23,9 @@ std::string userPicturesFolder()
         return "";
     return folder;
 }
+
+std::string userDataHome()
+{
+    const char* dataHome = std::getenv("XDG_DATA_HOME");
+    return dataHome ? dataHome : "";
+}

@@ -7,3 +7,8 @@
 // desktop names one other than the home folder), the Pictures known folder
 // on Windows; "" when the system names none.
 std::string userPicturesFolder();
+
+// The folder the system names for the user's own data: $XDG_DATA_HOME on
+// Linux (the caller applies XDG's rules to it), the roaming AppData known
+// folder on Windows; "" when the system names none.
+std::string userDataHome();

@@ -6,11 +6,13 @@
 #include <knownfolders.h>
 #include <shlobj.h>
 
-std::string userPicturesFolder()
+namespace {
+
+std::string knownFolder(REFKNOWNFOLDERID which)
 {
     PWSTR wide = nullptr;
     std::string folder;
-    if (SHGetKnownFolderPath(FOLDERID_Pictures, 0, nullptr, &wide) == S_OK) {
+    if (SHGetKnownFolderPath(which, 0, nullptr, &wide) == S_OK) {
         const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
         if (length > 1) {
             folder.resize(static_cast<size_t>(length - 1));
@@ -19,4 +21,16 @@ std::string userPicturesFolder()
     }
     CoTaskMemFree(wide);
     return folder;
+}
+
+}  // namespace
+
+std::string userPicturesFolder()
+{
+    return knownFolder(FOLDERID_Pictures);
+}
+
+std::string userDataHome()
+{
+    return knownFolder(FOLDERID_RoamingAppData);
 }

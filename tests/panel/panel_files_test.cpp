@@ -144,6 +144,10 @@ TEST(PanelRecord, TheDefaultFileIsInTheUsersDataFolder)
     };
     for (const Case& test : cases)
         EXPECT_EQ(defaultScriptFile(test.dataHome, test.home), test.file) << test.file;
+    // An absolute path of this system, such as Windows' AppData folder.
+    const std::string absolute = std::filesystem::temp_directory_path().string();
+    EXPECT_EQ(defaultScriptFile(absolute.c_str(), nullptr),
+              absolute + "/plasticarium/plasticarium-session.txt");
 }
 
 TEST(PanelRecord, SaveMakesTheDataFolderItNeeds)

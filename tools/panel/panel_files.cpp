@@ -96,7 +96,7 @@ void playFile(PanelState* state, const std::string& path)
 std::string defaultScriptFile(const char* dataHome, const char* home)
 {
     // XDG's rule: a data home that is not an absolute path is to be ignored.
-    if (dataHome && dataHome[0] == '/')
+    if (dataHome && dataHome[0] && std::filesystem::path(dataHome).is_absolute())
         return std::string(dataHome) + "/plasticarium/" + FileName;
     if (home && home[0])
         return std::string(home) + "/.local/share/plasticarium/" + FileName;

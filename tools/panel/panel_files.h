@@ -8,7 +8,8 @@
 #include <string>
 
 // Where the recording goes unless --script names a file: the user's data
-// folder ($XDG_DATA_HOME/plasticarium/, else ~/.local/share/plasticarium/),
+// folder (dataHome/plasticarium/ when dataHome is an absolute path, as
+// $XDG_DATA_HOME or %APPDATA% gives it, else ~/.local/share/plasticarium/),
 // never the working folder, which may be a source tree.
 std::string defaultScriptFile(const char* dataHome, const char* home);
 

@@ -247,7 +247,7 @@ int main(int argc, char** argv)
         return 1;
     }
     glutInit(&argc, argv);
-    panel.ui.defaultFile = defaultScriptFile(std::getenv("XDG_DATA_HOME"), std::getenv("HOME"));
+    panel.ui.defaultFile = defaultScriptFile(userDataHome().c_str(), std::getenv("HOME"));
     panel.ui.scriptFile = options.scriptFile.empty() ? panel.ui.defaultFile : options.scriptFile;
     const std::string presets = presetsFolder(executableFolder());
     if (!presets.empty())

@@ -96,9 +96,10 @@ def window_picture(display):
         raise Failure("xwd gave a screen dump this cannot read: %s" % error)
 
 
-def settled_picture(display, timeout=5.0):
+def settled_picture(display, timeout=60.0):
     """A picture once two in a row agree and show something: the last message
-    has been drawn, and the window is up. After `timeout`, the last one."""
+    has been drawn, and the window is up. After `timeout`, the last one (a
+    loaded machine may take seconds to draw a frame in software)."""
     deadline = time.monotonic() + timeout
     picture = window_picture(display)
     while time.monotonic() < deadline:

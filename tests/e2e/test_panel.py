@@ -497,6 +497,33 @@ class PanelDrivesTheViewer(unittest.TestCase):
         panel.wait_idle()
         self.assertLess(steady_picture(self.session).difference(flat), 50)
 
+    def test_reset_net_and_backspace_put_what_they_name_at_rest(self):
+        panel = self.start()
+        panel.key("4")
+        panel.wait_idle()
+        rest = steady_picture(self.session)
+        panel.click("point-5")
+        panel.click("coord-z")
+        panel.drag("displacement", 0.5, 0.9)
+        panel.click("point-10")
+        panel.drag("displacement", 0.5, 0.1)
+        panel.wait_idle()
+        picture_changes(self.session, rest, "moving two points changed nothing")
+        panel.key("n")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(rest), 50,
+                        "Reset net left a point moved")
+        # Backspace puts the slider in focus at rest, and only that one.
+        panel.key("e", "Page_Up", "Page_Up", "Page_Up")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 30)
+        picture_changes(self.session, rest, "the elevation changed nothing")
+        panel.key("BackSpace")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 0)
+        self.assertLess(steady_picture(self.session).difference(rest), 50,
+                        "Backspace did not put the elevation at rest")
+
     def test_the_rest_values_read_as_the_viewers_true_values(self):
         panel = self.start()
         top = panel.places("mode-taper")[0][1]

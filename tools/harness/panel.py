@@ -174,6 +174,11 @@ class Panel:
         for step in range(1, steps + 1):
             self._xdotool("mousemove", "--sync", x0 + (x1 - x0) * step // steps, y)
         self._xdotool("mouseup", 1)
+        # The pointer's last moves reach the panel a frame or more after the
+        # server took them: until the slider shows the same text twice, a look
+        # at it (or at an empty queue) may still see an earlier step.
+        steady(lambda: self.text_of(name), 10, "the slider %s never settled after the drag"
+               % name)
 
     def key(self, *keys):
         """Types keys (xdotool names: "4", "bracketright", "Page_Up") into the

@@ -62,8 +62,20 @@ class WinePrefix:
         console and outlive it: a trivial program with no console of ours
         starts them first.
         """
-        self.run(["wine", "cmd", "/c", "exit"], display, stdout=subprocess.DEVNULL,
-                 stderr=subprocess.DEVNULL, check=True)
+        # On a loaded machine the services' first start now and then loses a
+        # race of wine's own and the trivial program fails; a session started
+        # again from nothing is as good as the first.
+        for attempt in range(3):
+            # No pipe: the services would hold it open for as long as they run.
+            started = self.run(["wine", "cmd", "/c", "exit", "0"], display,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            if started.returncode == 0:
+                break
+            self.run(["wineserver", "-k"], display)
+            self.run(["wineserver", "-w"], display)
+        else:
+            raise RuntimeError("wine did not start on its display (status %d three times)"
+                               % started.returncode)
         try:
             yield self
         finally:

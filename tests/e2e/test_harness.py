@@ -1,8 +1,10 @@
 """The harness itself, where a fault of its own would outlive a test: what
-it starts must end when a start fails half-way."""
+it starts must end when a start fails half-way, and the kernel's counts of
+a connection must hold every byte written, sent yet or not."""
 
 import os
 import shutil
+import socket
 import subprocess
 import sys
 import unittest
@@ -27,6 +29,39 @@ class HarnessCleansUp(unittest.TestCase):
         with self.assertRaisesRegex(AssertionError, "did not take the display"):
             harness.Display(window_manager="absent")
         self.assertEqual([line for line in children() if "Xvfb" in line], [])
+
+
+class ServerEndCounts(unittest.TestCase):
+
+    def test_bytes_written_count_those_the_kernel_still_holds(self):
+        listener = socket.create_server(("127.0.0.1", 0))
+        self.addCleanup(listener.close)
+        client = socket.socket()
+        self.addCleanup(client.close)
+        # A small window that fills: what the server writes past it waits
+        # in its own queue, written but not sent.
+        client.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 4096)
+        client.connect(listener.getsockname())
+        server, _ = listener.accept()
+        self.addCleanup(server.close)
+        client.sendall(b"0123456789")
+        server.setblocking(False)
+        written = 0
+        while True:
+            try:
+                written += server.send(bytes(65536))
+            except BlockingIOError:
+                break
+        end = harness.ViewerEnd(client, port=listener.getsockname()[1])
+        self.addCleanup(end.close)
+        harness.wait_until(lambda: end.counts()[0] == 10, 10, "the ten bytes never arrived")
+        self.assertEqual(end.counts(), (10, 10, written))
+        server.recv(10)
+        self.assertEqual(end.counts(), (10, 0, written))
+        got = 0
+        while got < written:
+            got += len(client.recv(65536))
+        self.assertEqual(end.counts(), (10, 0, written))
 
 
 # A case that blocks for ever in a receive, between two that pass.

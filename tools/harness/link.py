@@ -184,7 +184,9 @@ NLM_F_REQUEST = 1
 NLMSG_ERROR = 2
 INET_DIAG_INFO = 2
 TCPI_BYTES_RECEIVED = 128     # offsets in struct tcp_info
+TCPI_NOTSENT_BYTES = 144
 TCPI_BYTES_SENT = 200
+TCPI_BYTES_RETRANS = 208
 DIAG_MSG_SIZE = 72            # struct inet_diag_msg
 DIAG_RQUEUE = 56
 TCP_LISTEN = 10               # idiag_state, the byte after idiag_family
@@ -210,7 +212,12 @@ class ViewerEnd:
                                    NLM_F_REQUEST, 1, 0) + body
 
     def counts(self):
-        """(bytes arrived, bytes arrived but not yet read, bytes sent)."""
+        """(bytes arrived, bytes arrived but not yet read, bytes written).
+
+        Bytes written are those the viewer has handed to its socket, sent
+        or not: a reply the kernel still holds back (a full congestion
+        window, an acknowledgement not yet processed) is written all the
+        same, and will come."""
         self.netlink.send(self.request)
         data = self.netlink.recv(65536)
         length, kind = struct.unpack_from("=IH", data, 0)
@@ -225,11 +232,16 @@ class ViewerEnd:
         while at + 4 <= length:
             size, attribute = struct.unpack_from("=HH", data, at)
             if attribute == INET_DIAG_INFO:
-                if size - 4 < TCPI_BYTES_SENT + 8:
+                if size - 4 < TCPI_BYTES_RETRANS + 8:
                     raise RuntimeError("the kernel's tcp_info lacks the byte counters")
-                arrived = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_RECEIVED)[0]
-                sent = struct.unpack_from("=Q", data, at + 4 + TCPI_BYTES_SENT)[0]
-                return arrived, unread, sent
+                info = at + 4
+                arrived = struct.unpack_from("=Q", data, info + TCPI_BYTES_RECEIVED)[0]
+                # Read under one lock of the socket, so they agree: what went
+                # out once, and what waits in the queue to go.
+                sent = (struct.unpack_from("=Q", data, info + TCPI_BYTES_SENT)[0]
+                        - struct.unpack_from("=Q", data, info + TCPI_BYTES_RETRANS)[0])
+                queued = struct.unpack_from("=I", data, info + TCPI_NOTSENT_BYTES)[0]
+                return arrived, unread, sent + queued
             at += (size + 3) & ~3
         raise RuntimeError("sock_diag gave no tcp_info")
 

@@ -32,15 +32,6 @@ sys.path.insert(0, os.path.join(SOURCE, "tools"))
 
 EXCHANGE = ["mode surface", "select 5 z", "value 520", "select 5 z", "quit"]
 EXPECTED = "499\n519\n"
-LIBRARY_EXCHANGE = """import plasticarium
-with plasticarium.connect(timeout=60, reply_timeout=30) as viewer:
-    viewer.mode("surface")
-    print(viewer.select(5, "z"))
-    viewer.value(520)
-    print(viewer.select(5, "z"))
-    viewer.quit()
-print(plasticarium.__file__)
-"""
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
 MAN_PAGES = ("plasticarium", "plasticarium-remote", "plasticarium-panel", "plasticarium-hub")
 # Each program whose --help must run, and an option its help names.
@@ -181,14 +172,15 @@ def check_library(prefix, viewer):
     env["PYTHONPATH"] = library
     import harness
     with harness.Session(workdir=os.getcwd(), argv=[viewer]) as session:
-        done = subprocess.run(["/usr/bin/python3", "-c", LIBRARY_EXCHANGE], env=env,
+        done = subprocess.run(["/usr/bin/python3", "-c", harness.LIBRARY_SESSION], env=env,
                               capture_output=True, text=True, timeout=120)
         lines = done.stdout.splitlines()
         say("the installed Python library: exit %d, %r" % (done.returncode, lines))
-        if done.returncode != 0 or len(lines) < 3 or lines[:2] != ["499", "519"] \
+        if done.returncode != 0 or len(lines) < 3 or lines[:2] != harness.LIBRARY_REPLIES \
                 or not lines[2].startswith(os.path.join(library, "plasticarium")):
-            raise Failed("expected replies 499, 519 from %s; python3 said %r; viewer said %r"
-                         % (library, done.stderr, session.text()))
+            raise Failed("expected replies %s from %s; python3 said %r; viewer said %r"
+                         % (", ".join(harness.LIBRARY_REPLIES), library, done.stderr,
+                            session.text()))
         status = session.wait_exit(timeout=30)
         if status != 0:
             raise Failed("the viewer ended with %r on the library's quit" % status)

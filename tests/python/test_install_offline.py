@@ -10,25 +10,12 @@ import os
 import shutil
 import subprocess
 import tempfile
-import textwrap
 import unittest
 
 import harness
 
 SOURCE = os.environ["PLASTICARIUM_SOURCE"]
 DEBIAN_PYTHON = "/usr/bin/python3"
-
-SESSION = textwrap.dedent("""\
-    import plasticarium
-    with plasticarium.connect(timeout=30, reply_timeout=10) as viewer:
-        viewer.mode("surface")
-        print(viewer.select(5, "z"))
-        viewer.value(520)
-        print(viewer.select(5, "z"))
-        viewer.quit()
-    print(plasticarium.__file__)
-""")
-
 
 def clean_env():
     """The environment without anything that would find the source tree's copy."""
@@ -60,11 +47,11 @@ class OfflineInstall(unittest.TestCase):
     def test_pip_installs_it_and_the_installed_copy_drives_the_viewer(self):
         self.assertEqual(self.install.returncode, 0, self.install.stdout + self.install.stderr)
         with harness.Session() as session:
-            done = subprocess.run([self.python, "-c", SESSION], capture_output=True, text=True,
+            done = subprocess.run([self.python, "-c", harness.LIBRARY_SESSION], capture_output=True, text=True,
                                   env=clean_env(), cwd=self.scratch, timeout=120)
             self.assertEqual(done.returncode, 0, done.stderr)
             replies, location = done.stdout.splitlines()[:2], done.stdout.splitlines()[2]
-            self.assertEqual(replies, ["499", "519"])
+            self.assertEqual(replies, harness.LIBRARY_REPLIES)
             self.assertEqual(session.wait_exit(), 0)
         self.assertTrue(location.startswith(os.path.join(self.venv, "lib")), location)
         installed = os.path.dirname(location)

@@ -52,6 +52,8 @@ Parts (each a module of its own):
   ``reset``, ``remove``). Its
   ``argv`` is the program to run, default [PLASTICARIUM_VIEWER]; the
   shaders come from PLASTICARIUM_SHADERS or the viewer's folder.
+  ``LIBRARY_SESSION`` is a Python library program that proves an installed
+  copy against a viewer: it prints ``LIBRARY_REPLIES`` and the library's file.
 - hub: ``Hub(args)`` starts plasticarium-hub (PLASTICARIUM_HUB) and waits
   for its ready line; ``client()`` connects to its client port,
   ``watcher()`` to its watch port as a ``Watcher`` that reads lines:
@@ -117,8 +119,8 @@ from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_p
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program, blocked_in_poll, cpu_seconds, thread_seconds
-from .session import (CONNECTED, SHADER_NAMES, TITLE, VIEWER, WAITING, WINDOW_HEIGHT, WINDOW_WIDTH,
-                      Session, ShaderFolder, copy_shaders, sanitizer_report, scratch_dir,
+from .session import (CONNECTED, LIBRARY_REPLIES, LIBRARY_SESSION, SHADER_NAMES, TITLE, VIEWER,
+                      WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session, ShaderFolder, copy_shaders, sanitizer_report, scratch_dir,
                       shader_dir, viewer_env)
 from .viewers import NativeViewer, WineViewer, viewer_under_test
 from .waiting import steady, wait_until

@@ -18,6 +18,19 @@ WINDOW_HEIGHT = 360
 TITLE = "Plasticarium"
 WAITING = "Waiting for a client to connect..."
 CONNECTED = "Client Connected!"
+# A program of the Python library's for `python3 -c`, to prove an installed
+# copy: point 5 of the patch raised in z and read back, then quit. It prints
+# LIBRARY_REPLIES, one a line, then the file it imported the library from.
+LIBRARY_SESSION = """import plasticarium
+with plasticarium.connect(timeout=60, reply_timeout=30) as viewer:
+    viewer.mode("surface")
+    print(viewer.select(5, "z"))
+    viewer.value(520)
+    print(viewer.select(5, "z"))
+    viewer.quit()
+print(plasticarium.__file__)
+"""
+LIBRARY_REPLIES = ["499", "519"]
 
 VIEWER = os.environ.get("PLASTICARIUM_VIEWER", "")
 SHADER_NAMES = ("ffd.vert", "barrtaper.vert", "barrtwist.vert", "barrbend.vert",

@@ -13,20 +13,12 @@ import harness
 
 VIEWER = harness.VIEWER
 SLEEPING = [VIEWER, "--sleep-when-idle"]
-# x86-64's poll and ppoll; glibc's poll() makes one of them.
-POLL_SYSCALLS = ("7", "271")
 IDLE_SECONDS = 5.0
 
 
-def asleep(session):
-    """True while the viewer's main thread is blocked in poll()."""
-    with open("/proc/%d/syscall" % session.process.pid) as current:
-        fields = current.read().split()
-    return bool(fields) and fields[0] in POLL_SYSCALLS
-
-
 def wait_asleep(session):
-    harness.wait_until(lambda: asleep(session), 20,
+    """Waits until the viewer's main thread is blocked in poll()."""
+    harness.wait_until(lambda: harness.blocked_in_poll(session.process.pid), 20,
                        "the viewer never went to sleep; console %r" % session.text())
 
 

@@ -57,6 +57,24 @@ def in_pieces(data, rng):
     return pieces
 
 
+def watched_hub_with_a_client(test):
+    """A viewer, its hub, a watcher that has read the hub's state, and a
+    client of the hub that has joined; all closed at `test`'s clean-up.
+    Returns (hub, watcher, client, the client's id)."""
+    session = harness.Session()
+    test.addCleanup(session.close)
+    session.wait_for_text(harness.WAITING)
+    hub = harness.Hub()
+    test.addCleanup(hub.close)
+    watcher = hub.watcher()
+    test.addCleanup(watcher.close)
+    watcher.lines_until_ready()
+    client = hub.client()
+    test.addCleanup(client.close)
+    client_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+    return hub, watcher, client, client_id
+
+
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")
 class HubWithThreeClients(unittest.TestCase):
 
@@ -147,45 +165,36 @@ class RemoteJoiningASession(unittest.TestCase):
     ]
 
     def test_the_remote_checks_its_script_against_the_session(self):
-        with harness.Session() as session:
-            session.wait_for_text(harness.WAITING)
-            hub = harness.Hub()
-            self.addCleanup(hub.close)
-            watcher = hub.watcher()
-            self.addCleanup(watcher.close)
-            watcher.lines_until_ready()
-            other = hub.client()
-            self.addCleanup(other.close)
-            other_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
-            for name, setup, answers, args, status, printed, sends in self.CASES:
-                with self.subTest(name):
-                    other.sendall(setup)
-                    replies(other, answers)
-                    done = subprocess.run([REMOTE, "--port", "55556"] + args,
-                                          capture_output=True, text=True, timeout=60)
-                    self.assertEqual(done.returncode, status, done.stderr)
-                    if printed is not None:
-                        self.assertEqual(len(done.stdout.split()), 1, done.stdout)
-                        self.assertIn(done.stdout.strip().encode(), printed)
-                    else:
-                        self.assertIn("line 1: query", done.stderr)
-                        self.assertIn("the session the hub holds (mode twist", done.stderr)
-                    # What the remote sent, from its join to its leave.
-                    if status == 2:
-                        # Refused before connecting: the next event is the
-                        # other client's next message.
-                        other.sendall(b"0300")
-                        marker = "send %s 0300" % other_id
-                        self.assertEqual(watcher.until(lambda line: line.startswith("join ") or
-                                                       line == marker)[-1], marker)
-                        continue
-                    remote = watcher.until(lambda line: line.startswith("join ") and
-                                           line.split()[1] != other_id)[-1].split()[1]
-                    lines = watcher.until(lambda line: line == "leave " + remote)
-                    self.assertEqual([line.split()[2] for line in lines
-                                      if line.startswith("send %s " % remote)], sends)
-            other.sendall(b"Q000")
-            self.assertEqual(hub.wait_exit(), 0, hub.text())
+        hub, watcher, other, other_id = watched_hub_with_a_client(self)
+        for name, setup, answers, args, status, printed, sends in self.CASES:
+            with self.subTest(name):
+                other.sendall(setup)
+                replies(other, answers)
+                done = subprocess.run([REMOTE, "--port", "55556"] + args,
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, status, done.stderr)
+                if printed is not None:
+                    self.assertEqual(len(done.stdout.split()), 1, done.stdout)
+                    self.assertIn(done.stdout.strip().encode(), printed)
+                else:
+                    self.assertIn("line 1: query", done.stderr)
+                    self.assertIn("the session the hub holds (mode twist", done.stderr)
+                # What the remote sent, from its join to its leave.
+                if status == 2:
+                    # Refused before connecting: the next event is the
+                    # other client's next message.
+                    other.sendall(b"0300")
+                    marker = "send %s 0300" % other_id
+                    self.assertEqual(watcher.until(lambda line: line.startswith("join ") or
+                                                   line == marker)[-1], marker)
+                    continue
+                remote = watcher.until(lambda line: line.startswith("join ") and
+                                       line.split()[1] != other_id)[-1].split()[1]
+                lines = watcher.until(lambda line: line == "leave " + remote)
+                self.assertEqual([line.split()[2] for line in lines
+                                  if line.startswith("send %s " % remote)], sends)
+        other.sendall(b"Q000")
+        self.assertEqual(hub.wait_exit(), 0, hub.text())
 
 
 class HeldBackWatch:
@@ -230,17 +239,7 @@ class RemoteJoiningWhileAnotherDrives(unittest.TestCase):
     def session_in_the_surface_mode(self):
         """A viewer, its hub, a watcher and another client that has shown
         the patch; returns (hub, watcher, other, other's id)."""
-        session = harness.Session()
-        self.addCleanup(session.close)
-        session.wait_for_text(harness.WAITING)
-        hub = harness.Hub()
-        self.addCleanup(hub.close)
-        watcher = hub.watcher()
-        self.addCleanup(watcher.close)
-        watcher.lines_until_ready()
-        other = hub.client()
-        self.addCleanup(other.close)
-        other_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+        hub, watcher, other, other_id = watched_hub_with_a_client(self)
         other.sendall(b"0300")
         watcher.until(lambda line: line == "send %s 0300" % other_id)
         return hub, watcher, other, other_id

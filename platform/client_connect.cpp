@@ -43,6 +43,38 @@ bool clientResolve(const char* host, unsigned short port, std::vector<PeerAddres
 
 namespace {
 
+// A connect to a port of this machine where nothing listens can meet itself:
+// when the system picks that very port as the local end, the two halves of
+// the handshake match and the socket is connected to itself, echoing every
+// byte sent. That is no peer.
+bool connectedToItself(SocketHandle socket)
+{
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t localLength = sizeof local;
+    socklen_t peerLength = sizeof peer;
+    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &localLength) != 0 ||
+        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peerLength) != 0) {
+        return false;
+    }
+    if (local.ss_family != peer.ss_family) {
+        return false;
+    }
+    if (local.ss_family == AF_INET) {
+        const auto* mine = reinterpret_cast<const sockaddr_in*>(&local);
+        const auto* theirs = reinterpret_cast<const sockaddr_in*>(&peer);
+        return mine->sin_port == theirs->sin_port &&
+               std::memcmp(&mine->sin_addr, &theirs->sin_addr, sizeof mine->sin_addr) == 0;
+    }
+    if (local.ss_family == AF_INET6) {
+        const auto* mine = reinterpret_cast<const sockaddr_in6*>(&local);
+        const auto* theirs = reinterpret_cast<const sockaddr_in6*>(&peer);
+        return mine->sin6_port == theirs->sin6_port &&
+               std::memcmp(&mine->sin6_addr, &theirs->sin6_addr, sizeof mine->sin6_addr) == 0;
+    }
+    return false;
+}
+
 // Hands a connected socket over to the caller.
 SocketResult connected(ConnectAttempt* attempt, SocketHandle* socket)
 {
@@ -68,8 +100,12 @@ SocketResult beginFromCurrent(ConnectAttempt* attempt, SocketHandle* socket)
         long error = 0;
         const SocketResult begun =
             connectBegin(attempt->addresses[attempt->current], &attempt->socket, &error);
-        if (begun == SocketDone) {
+        if (begun == SocketDone && !connectedToItself(attempt->socket)) {
             return connected(attempt, socket);
+        }
+        if (begun == SocketDone) {
+            dropPending(attempt);
+            error = connectRefusedError();
         }
         if (begun == SocketPending) {
             return SocketPending;
@@ -114,6 +150,9 @@ SocketResult clientConnectFinish(ConnectAttempt* attempt, int waitMs, SocketHand
     }
     long error = 0;
     const SocketResult checked = connectCheck(attempt->socket, waitMs, &error);
+    if (checked == SocketDone && connectedToItself(attempt->socket)) {
+        return moveOn(attempt, connectRefusedError(), socket);
+    }
     if (checked == SocketDone) {
         return connected(attempt, socket);
     }

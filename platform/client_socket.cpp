@@ -85,6 +85,11 @@ long connectTimedOutError()
     return ETIMEDOUT;
 }
 
+long connectRefusedError()
+{
+    return ECONNREFUSED;
+}
+
 bool clientSendAll(SocketHandle socket, const char* bytes, int length)
 {
     while (length > 0) {

@@ -35,3 +35,5 @@ void connectSettle(SocketHandle socket);
 
 // The error number of a connect that took too long.
 long connectTimedOutError();
+// The error number of a connect that nothing listened to.
+long connectRefusedError();

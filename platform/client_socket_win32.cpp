@@ -117,6 +117,11 @@ long connectTimedOutError()
     return WSAETIMEDOUT;
 }
 
+long connectRefusedError()
+{
+    return WSAECONNREFUSED;
+}
+
 bool clientSendAll(SocketHandle socket, const char* bytes, int length)
 {
     // Winsock raises no signal for a vanished peer; the send just fails.

@@ -16,6 +16,7 @@ import unittest
 import harness
 
 REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
+HUB = os.environ.get("PLASTICARIUM_HUB", "")
 SOURCE = os.environ.get("PLASTICARIUM_SOURCE", "")
 WAITING = "Waiting for a client to connect..."
 CONNECTED = "Client Connected!"
@@ -161,6 +162,28 @@ class ClientAgainstViewer(unittest.TestCase):
             self.assertEqual(replies[0], "499")
             self.assertIn(replies[1], either(400))
             self.assertEqual(session.wait_exit(), 0, session.text())
+
+
+@unittest.skipUnless(REMOTE, "plasticarium-remote is not built")
+class NothingOnThePort(unittest.TestCase):
+
+    def test_a_connect_that_meets_itself_is_no_viewer(self):
+        # Without the check the remote read its own "S000" back as the reply
+        # and exited 0, and the hub said it was ready.
+        cases = [("plasticarium-remote", [REMOTE, "--port", "55550", "--connect-timeout", "1",
+                                          "query"], "could not connect to 127.0.0.1:55550")]
+        if HUB:
+            cases.append(("plasticarium-hub", [HUB, "--port", "55550", "--connect-timeout", "1"],
+                          "could not reach the viewer at 127.0.0.1:55550"))
+        for name, argv, said in cases:
+            with self.subTest(name):
+                meeting = harness.meeting_itself_argv(55550, argv)
+                if meeting is None:
+                    self.skipTest("this machine allows no network namespace")
+                done = subprocess.run(meeting, capture_output=True, text=True, timeout=60)
+                self.assertEqual(done.returncode, 1, done.stdout + done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertIn(said, done.stderr)
 
 
 # scripts/run ----------------------------------------------------------------

@@ -1,7 +1,11 @@
 """The Python library against the real viewer: the viewer on an Xvfb of its
 own through the harness, in a network namespace of this file's own, driven
-by plasticarium.connect() as a user's program would."""
+by plasticarium.connect() as a user's program would; and against no viewer
+at all, where a connect meets itself."""
 
+import os
+import subprocess
+import sys
 import unittest
 
 import harness
@@ -135,6 +139,26 @@ class AbsoluteToggles(ViewerSession):
             self.assertEqual(picture(viewer, self.session).count(is_yellow), 0)
         viewer.controls(True)
         self.assertGreater(picture(viewer, self.session).count(is_yellow), 30 * 25)
+
+
+class NothingOnThePort(unittest.TestCase):
+    def test_a_connect_that_meets_itself_is_no_viewer(self):
+        # Without the check, query() met the library's own "S000" as the
+        # reply, and watch() read its own bytes as the hub's greeting.
+        library = os.path.dirname(os.path.dirname(plasticarium.__file__))
+        cases = [("connect(port=55550, timeout=1).query()", "no viewer at 127.0.0.1:55550"),
+                 ("watch(port=55550, timeout=1)", "no hub's watch at 127.0.0.1:55550")]
+        for call, said in cases:
+            with self.subTest(call):
+                program = ("import plasticarium\ntry:\n    plasticarium.%s\n"
+                           "except ConnectionError as error:\n    print(error)\n" % call)
+                meeting = harness.meeting_itself_argv(55550, [sys.executable, "-c", program])
+                if meeting is None:
+                    self.skipTest("this machine allows no network namespace")
+                done = subprocess.run(meeting, capture_output=True, text=True, timeout=60,
+                                      env=dict(os.environ, PYTHONPATH=library))
+                self.assertEqual(done.returncode, 0, done.stderr)
+                self.assertIn(said, done.stdout)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,9 @@ Parts (each a module of its own):
   alone; ``reexec_isolated()`` does it for the running Python program;
   ``in_private_network()``; ``port_taken()``; ``drop_packets_to(net)``
   makes a network silent (a connect there stays pending) and
-  ``pending_connects(address)`` lists the connects still waiting. From the shell:
+  ``pending_connects(address)`` lists the connects still waiting;
+  ``meeting_itself_argv(port, argv)`` runs a client where its connect to
+  `port`, with nothing listening, meets itself. From the shell:
   ``python3 -m harness isolated CMD ...`` and ``python3 -m harness
   can-isolate`` (exit status 0 when namespaces work here); ``python3 -m
   harness on-display [--screen WxHxD] CMD ...`` runs CMD on an Xvfb of its
@@ -114,7 +116,7 @@ from .hub import HUB, Hub, Watcher
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
                    client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
-                      isolated_argv, namespace_prefix, pending_connects, port_taken,
+                      isolated_argv, meeting_itself_argv, namespace_prefix, pending_connects, port_taken,
                       reexec_isolated)
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region

@@ -36,6 +36,10 @@ def connect_client(timeout=20, port=PORT, alive=None):
         client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
             client.connect(("127.0.0.1", port))
+            # Before the viewer listens, a connect can meet itself (the
+            # system picked `port` as the local end too): that is no viewer.
+            if client.getsockname() == client.getpeername():
+                raise ConnectionRefusedError("the connect met itself")
             return client
         except OSError:
             client.close()

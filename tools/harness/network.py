@@ -39,6 +39,19 @@ def namespace_prefix():
     return ["unshare", flags, "sh", "-c", 'ip link set lo up && exec "$@"', "isolated"]
 
 
+def meeting_itself_argv(port, argv):
+    """`argv` run in a fresh network namespace where `port` is the only
+    local port the system gives a connect: there a connect to `port` with
+    nothing listening meets itself, unless the client refuses that. None
+    when this machine allows no namespace."""
+    prefix = namespace_prefix()
+    if prefix is None:
+        return None
+    return [prefix[0], prefix[1], "sh", "-c",
+            'ip link set lo up && echo "$0 $0" > /proc/sys/net/ipv4/ip_local_port_range'
+            ' && exec "$@"', str(port)] + list(argv)
+
+
 def in_private_network():
     """True inside a namespace made by `isolated_argv` or `reexec_isolated`."""
     return os.environ.get(ISOLATED_MARK) == "1"

@@ -16,6 +16,7 @@ import time
 from typing import Dict, Iterator, NamedTuple, Optional
 
 from . import codes
+from ._stream import open_stream
 from .errors import ConnectionLost
 from .state import State, follow
 
@@ -259,8 +260,7 @@ def open_watch(host: str, port: int, timeout: float, retry: bool) -> Watch:
     deadline = time.monotonic() + timeout
     while True:
         try:
-            sock = socket.create_connection((host, port),
-                                            timeout=max(deadline - time.monotonic(), 0.05))
+            sock = open_stream(host, port, max(deadline - time.monotonic(), 0.05))
             break
         except OSError as error:
             if not retry or time.monotonic() + 0.05 >= deadline:

@@ -22,6 +22,7 @@ import time
 from typing import Optional, Union
 
 from . import codes
+from ._stream import open_stream
 from .errors import ConnectionLost, NoReply, StateUnknown
 from .state import START, UNKNOWN, State, follow, reply_due
 from .session import Watch, open_watch
@@ -383,7 +384,7 @@ def connect(host: str = "127.0.0.1", port: int = codes.PORT, timeout: float = 10
     while True:
         left = deadline - time.monotonic()
         try:
-            sock = socket.create_connection((host, port), timeout=max(left, 0.05))
+            sock = open_stream(host, port, max(left, 0.05))
             break
         except OSError as error:
             if time.monotonic() + 0.05 >= deadline:

@@ -183,6 +183,26 @@ class ViewerInASession(unittest.TestCase):
         wait_until(lambda: viewer.state.solid is False, 10, "the toggle never came")
         self.assertEqual(viewer.state.mode, codes.SURFACE)
 
+    def test_its_own_message_shown_forwarded_before_the_write_returns_counts_once(self):
+        hub, viewer, link, watch = self.join()
+        write = viewer._write
+
+        def write_then_the_watch_shows_it(data):
+            # The hub can forward a message and its watch tell of it before
+            # the write that sent it has returned.
+            write(data)
+            self.assertEqual(hub.received(link, 4), data)
+            watch.sendall(b"send 5 " + data + b"\n")
+            wait_until(lambda: viewer._state.solid is False, 10, "the watch was not followed")
+
+        viewer._write = write_then_the_watch_shows_it
+        viewer.solid(False)
+        self.assertIs(viewer.state.solid, False)
+        viewer._write = write
+        watch.sendall(b"send 4 0300\n")
+        wait_until(lambda: viewer.state.mode == codes.SURFACE, 10, "the mode never came")
+        self.assertIs(viewer.state.solid, False)
+
     def test_a_watch_that_breaks_off_leaves_the_state_unknown(self):
         hub, viewer, link, watch = self.join()
         watch.close()

@@ -189,8 +189,8 @@ class Viewer:
         if not isinstance(data, (bytes, bytearray)) or not data:
             raise ValueError("raw takes some bytes, not %r" % (data,))
         self._prepare()
-        self._write(bytes(data))
         self._sent(bytes(data), raw=True)
+        self._write(bytes(data))
         wanted = bytes(data).count(codes.QUERY) * codes.REPLY_LENGTH
         return self._read(wanted, exact=False) if wanted else b""
 
@@ -199,8 +199,8 @@ class Viewer:
         once the link has closed; raises NoReply if it stays open beyond
         reply_timeout."""
         self._prepare()
-        self._write(codes.QUIT_MESSAGE)
         self._sent(codes.QUIT_MESSAGE)
+        self._write(codes.QUIT_MESSAGE)
         deadline = time.monotonic() + self.reply_timeout
         sock = self._link()
         try:
@@ -245,8 +245,8 @@ class Viewer:
 
     def _send(self, message: bytes) -> None:
         self._prepare()
-        self._write(message)
         self._sent(message)
+        self._write(message)
 
     def _ask(self, message: bytes) -> int:
         """Sends a query and returns its reply."""
@@ -254,8 +254,8 @@ class Viewer:
         if due is False:
             raise ValueError("the viewer would not answer %r here" % (message,))
         self._prepare()
-        self._write(message)
         self._sent(message)
+        self._write(message)
         while self._owed:
             self._read(codes.REPLY_LENGTH, exact=True)
             self._owed -= 1
@@ -268,7 +268,9 @@ class Viewer:
         return codes.decode_reply(data)
 
     def _sent(self, data: bytes, raw: bool = False) -> None:
-        """Follows bytes that went out."""
+        """Follows bytes about to go out. Before the write, not after: through
+        a hub, the watch can show them forwarded before the write returns,
+        and the follower must find them here to count them once."""
         with self._lock:
             if self._watch is not None:
                 self._unechoed += data

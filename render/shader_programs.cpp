@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "app/shutdown.h"
 #include "platform/executable_folder.h"
@@ -69,12 +71,17 @@ char* readTextFile(const char* path)
     if (path == nullptr) {
         return nullptr;
     }
+    // Only a plain file (or a link to one): a named pipe would hold the
+    // open until some writer came, and a folder has no text.
+    std::error_code unknown;
+    if (!std::filesystem::is_regular_file(path, unknown)) {
+        return nullptr;
+    }
     std::FILE* file = std::fopen(path, "r");
     if (file == nullptr) {
         return nullptr;
     }
-    // A file that yields no first byte is empty or no file at all: a
-    // directory opens, but reports an absurd length and reads nothing.
+    // A file that yields no first byte is empty.
     if (std::fgetc(file) == EOF) {
         std::fclose(file);
         return nullptr;

@@ -37,7 +37,8 @@ extern ShaderPrograms shaderPrograms;
 void buildShaderPrograms();
 
 // A newly allocated (std::malloc) NUL-terminated copy of the file's text, or
-// null when path is null, the file cannot be opened or is empty. The caller
+// null when path is null, names no plain file (a folder, a named pipe), or
+// the file cannot be opened or is empty. The caller
 // releases it with std::free.
 char* readTextFile(const char* path);
 

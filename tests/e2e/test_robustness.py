@@ -399,16 +399,19 @@ class ShaderFileTest(unittest.TestCase):
                 self.assertEqual(after, 'Cannot read shader file "%s".\n' % name)
                 os.chmod(self.path(name), 0o644)
 
-    def test_folder_in_place_of_a_file_is_named(self):
-        for name in ("ffd.vert", "fragment.frag"):
-            with self.subTest(name):
+    def test_folder_or_named_pipe_in_place_of_a_file_is_named(self):
+        # A pipe no one writes to held the viewer's open for ever.
+        for name, make, remove in (("ffd.vert", os.mkdir, os.rmdir),
+                                   ("fragment.frag", os.mkdir, os.rmdir),
+                                   ("barrtwist.vert", os.mkfifo, os.remove)):
+            with self.subTest(name=name, kind=make.__name__):
                 self.shaders.reset()
                 os.remove(self.path(name))
-                os.mkdir(self.path(name))
+                make(self.path(name))
                 try:
                     after = self.run_failing()
                 finally:
-                    os.rmdir(self.path(name))
+                    remove(self.path(name))
                 self.assertEqual(after, 'Cannot read shader file "%s".\n' % name)
 
     def test_crlf_line_ends_still_work(self):

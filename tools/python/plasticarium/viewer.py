@@ -188,9 +188,7 @@ class Viewer:
         hub the state stays known: its watch shows what the bytes did.)"""
         if not isinstance(data, (bytes, bytearray)) or not data:
             raise ValueError("raw takes some bytes, not %r" % (data,))
-        self._prepare()
-        self._sent(bytes(data), raw=True)
-        self._write(bytes(data))
+        self._send(bytes(data), raw=True)
         wanted = bytes(data).count(codes.QUERY) * codes.REPLY_LENGTH
         return self._read(wanted, exact=False) if wanted else b""
 
@@ -198,9 +196,7 @@ class Viewer:
         """Ends the viewer (through a hub: the viewer and the hub). Returns
         once the link has closed; raises NoReply if it stays open beyond
         reply_timeout."""
-        self._prepare()
-        self._sent(codes.QUIT_MESSAGE)
-        self._write(codes.QUIT_MESSAGE)
+        self._send(codes.QUIT_MESSAGE)
         deadline = time.monotonic() + self.reply_timeout
         sock = self._link()
         try:
@@ -243,19 +239,17 @@ class Viewer:
         if now != on:
             self._send(codes.message(kind))
 
-    def _send(self, message: bytes) -> None:
+    def _send(self, data: bytes, raw: bool = False) -> None:
         self._prepare()
-        self._sent(message)
-        self._write(message)
+        self._sent(data, raw)
+        self._write(data)
 
     def _ask(self, message: bytes) -> int:
         """Sends a query and returns its reply."""
         due = reply_due(self.state, message)
         if due is False:
             raise ValueError("the viewer would not answer %r here" % (message,))
-        self._prepare()
-        self._sent(message)
-        self._write(message)
+        self._send(message)
         while self._owed:
             self._read(codes.REPLY_LENGTH, exact=True)
             self._owed -= 1

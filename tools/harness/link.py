@@ -20,6 +20,7 @@ import time
 # The network module puts this source tree's library first on the path.
 from .network import PORT
 from plasticarium import codes  # noqa: E402
+from plasticarium._stream import open_stream  # noqa: E402
 
 REPLY_LENGTH = codes.REPLY_LENGTH
 
@@ -32,20 +33,18 @@ def connect_client(timeout=20, port=PORT, alive=None):
     """
     deadline = time.monotonic() + timeout
     while True:
-        client = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
         try:
-            client.connect(("127.0.0.1", port))
-            # Before the viewer listens, a connect can meet itself (the
-            # system picked `port` as the local end too): that is no viewer.
-            if client.getsockname() == client.getpeername():
-                raise ConnectionRefusedError("the connect met itself")
-            return client
+            # Before the viewer listens, a connect can meet itself; the
+            # library's opening refuses that as no viewer.
+            client = open_stream("127.0.0.1", port, max(deadline - time.monotonic(), 0.05))
         except OSError:
-            client.close()
             if time.monotonic() > deadline or (alive is not None and not alive()):
                 raise
             time.sleep(0.05)
+            continue
+        client.settimeout(None)
+        client.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+        return client
 
 
 @contextlib.contextmanager

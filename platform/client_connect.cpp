@@ -100,10 +100,10 @@ SocketResult beginFromCurrent(ConnectAttempt* attempt, SocketHandle* socket)
         long error = 0;
         const SocketResult begun =
             connectBegin(attempt->addresses[attempt->current], &attempt->socket, &error);
-        if (begun == SocketDone && !connectedToItself(attempt->socket)) {
-            return connected(attempt, socket);
-        }
         if (begun == SocketDone) {
+            if (!connectedToItself(attempt->socket)) {
+                return connected(attempt, socket);
+            }
             dropPending(attempt);
             error = connectRefusedError();
         }
@@ -150,11 +150,9 @@ SocketResult clientConnectFinish(ConnectAttempt* attempt, int waitMs, SocketHand
     }
     long error = 0;
     const SocketResult checked = connectCheck(attempt->socket, waitMs, &error);
-    if (checked == SocketDone && connectedToItself(attempt->socket)) {
-        return moveOn(attempt, connectRefusedError(), socket);
-    }
     if (checked == SocketDone) {
-        return connected(attempt, socket);
+        return connectedToItself(attempt->socket) ? moveOn(attempt, connectRefusedError(), socket)
+                                                  : connected(attempt, socket);
     }
     if (checked == SocketPending) {
         return SocketPending;

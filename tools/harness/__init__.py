@@ -116,14 +116,14 @@ from .hub import HUB, Hub, Watcher
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
                    client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
-                      isolated_argv, meeting_itself_argv, namespace_prefix, pending_connects, port_taken,
-                      reexec_isolated)
+                      isolated_argv, meeting_itself_argv, namespace_prefix, pending_connects,
+                      port_taken, reexec_isolated)
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program, blocked_in_poll, cpu_seconds, thread_seconds
 from .session import (CONNECTED, LIBRARY_REPLIES, LIBRARY_SESSION, SHADER_NAMES, TITLE, VIEWER,
-                      WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session, ShaderFolder, copy_shaders, sanitizer_report, scratch_dir,
-                      shader_dir, viewer_env)
+                      WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session, ShaderFolder, copy_shaders,
+                      sanitizer_report, scratch_dir, shader_dir, viewer_env)
 from .viewers import NativeViewer, WineViewer, viewer_under_test
 from .waiting import steady, wait_until
 from .wine import WinePrefix, windows_path

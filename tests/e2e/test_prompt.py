@@ -1,8 +1,7 @@
 """plasticarium-remote's prompt at a real terminal, used as a person would.
 
-The client runs in a tmux pane of a private tmux server, against the real
-viewer under Xvfb (the harness's Session); keys go in with send-keys and the
-screen is read back with capture-pane. Tab completes command names, Up
+The client runs in a tmux pane (the harness's Terminal), against the real
+viewer under Xvfb (the harness's Session). Tab completes command names, Up
 recalls a line, Left and Backspace edit it, and the history is kept in
 $XDG_STATE_HOME/plasticarium/ for the next run. Piped input keeps none.
 """
@@ -17,7 +16,6 @@ import unittest
 import harness
 
 REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
-SESSION = "remote"
 
 
 def history_lines(path):
@@ -26,48 +24,6 @@ def history_lines(path):
         lines = saved.read().splitlines()
     return [re.sub(r"\\([0-7]{3})", lambda m: chr(int(m.group(1), 8)), line)
             for line in lines if not line.startswith("_HiStOrY_")]
-
-
-class Terminal:
-    """plasticarium-remote in a tmux pane of a server of its own."""
-
-    def __init__(self, folder, state):
-        self.tmux = ["tmux", "-L", "plasticarium-prompt-%d" % os.getpid(), "-f", os.devnull]
-        env = ["env", "XDG_STATE_HOME=" + state, "HOME=" + folder, "EDITRC=" + os.devnull]
-        self.run("new-session", "-d", "-s", SESSION, "-x", "100", "-y", "30", "--",
-                 *env, REMOTE, "--connect-timeout", "20")
-        # The pane stays after the client ends, so that its last words can be read.
-        self.run("set-option", "-t", SESSION, "remain-on-exit", "on")
-
-    def run(self, *args):
-        return subprocess.run(self.tmux + list(args), check=True, capture_output=True,
-                              text=True, timeout=30).stdout
-
-    def screen(self):
-        return self.run("capture-pane", "-p", "-t", SESSION)
-
-    def last_line(self):
-        lines = [line for line in self.screen().splitlines() if line.strip()]
-        return lines[-1].rstrip() if lines else ""
-
-    def keys(self, *keys):
-        self.run("send-keys", "-t", SESSION, *keys)
-
-    def type(self, text):
-        self.run("send-keys", "-t", SESSION, "-l", text)
-
-    def wait_for(self, predicate, what, timeout=20):
-        try:
-            harness.wait_until(lambda: predicate(self.screen()), timeout, what)
-        except AssertionError:
-            raise AssertionError("%s; the screen shows:\n%s" % (what, self.screen())) from None
-
-    def wait_for_line(self, line, timeout=20):
-        self.wait_for(lambda _: self.last_line() == line,
-                      "no last line %r (it is %r)" % (line, self.last_line()), timeout)
-
-    def close(self):
-        subprocess.run(self.tmux + ["kill-server"], capture_output=True, timeout=30)
 
 
 @unittest.skipUnless(REMOTE and shutil.which("tmux"), "plasticarium-remote or tmux missing")
@@ -80,7 +36,8 @@ class PromptAtATerminal(unittest.TestCase):
         self.history = os.path.join(self.state, "plasticarium", "remote_history")
 
     def terminal(self):
-        terminal = Terminal(self.folder, self.state)
+        env = {"XDG_STATE_HOME": self.state, "HOME": self.folder, "EDITRC": os.devnull}
+        terminal = harness.Terminal([REMOTE, "--connect-timeout", "20"], env)
         self.addCleanup(terminal.close)
         return terminal
 

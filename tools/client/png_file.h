@@ -9,7 +9,9 @@
 
 #include "platform/window_capture.h"
 
-// Writes picture to path, replacing a file of that name. False, with the
-// reason in *why (the path and what the system or libpng said), when the
-// file cannot be written whole; no partial file is left then.
+// Writes picture to path whole (platform/file_write.h), replacing a file of
+// that name (or the file a link there leads to). False, with the reason in
+// *why (the path and what the system or libpng said), when the file cannot
+// be written whole; the old file is as it was then, and no partial file is
+// left.
 bool writePngFile(const std::string& path, const RgbPicture& picture, std::string* why);

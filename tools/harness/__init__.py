@@ -30,6 +30,10 @@ Parts (each a module of its own):
   can-isolate`` (exit status 0 when namespaces work here); ``python3 -m
   harness on-display [--screen WxHxD] CMD ...`` runs CMD on an Xvfb of its
   own (the GPU shader tests).
+- mounts: folders where a write fails: ``reexec_with_private_mounts()``
+  runs the test program again in a mount namespace of its own
+  (``in_private_mounts()``), where ``SmallFolder(size)`` is a tmpfs that
+  ``fill()`` makes full and ``make_read_only()`` read-only, to root too.
 - program: ``Program(argv, cwd, env, echo)`` starts any program (the viewer,
   the panel, an exe under wine, a program under valgrind) and reads its
   console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``,
@@ -73,6 +77,10 @@ Parts (each a module of its own):
   shows), ``wait_idle()`` (all sent and answered), ``screenshot()``,
   ``cpu_seconds()``; ``picture_beside_viewer()`` poses the viewer and the
   panel side by side for a picture.
+- terminal: ``Terminal(argv, env)`` runs a program at a real terminal (a
+  pane of a private tmux server): ``type(text)``, ``keys("Tab")``,
+  ``screen()``, ``last_line()``, ``wait_for(predicate)``,
+  ``wait_for_line(line)``, ``close()``.
 - wine: ``WinePrefix(source)`` a scratch copy of a wine prefix for one test
   (``env``, ``run(argv)``, ``running(display)`` starts wine's services
   there and ends every wine process afterwards, ``run_line(line)`` a
@@ -115,6 +123,7 @@ from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
 from .hub import HUB, Hub, Watcher
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
                    client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
+from .mounts import SmallFolder, in_private_mounts, reexec_with_private_mounts
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
                       isolated_argv, meeting_itself_argv, namespace_prefix, pending_connects,
                       port_taken, reexec_isolated)
@@ -124,6 +133,7 @@ from .program import Program, blocked_in_poll, cpu_seconds, thread_seconds
 from .session import (CONNECTED, LIBRARY_REPLIES, LIBRARY_SESSION, SHADER_NAMES, TITLE, VIEWER,
                       WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session, ShaderFolder, copy_shaders,
                       sanitizer_report, scratch_dir, shader_dir, viewer_env)
+from .terminal import Terminal
 from .viewers import NativeViewer, WineViewer, viewer_under_test
 from .waiting import steady, wait_until
 from .wine import WinePrefix, windows_path

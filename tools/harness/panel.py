@@ -187,8 +187,17 @@ class Panel:
             self.activate()
         else:
             x, y = self.point("status")
-            self._xdotool("mousemove", "--sync", x, y)
+            # A --sync move waits for the pointer to move: one already there
+            # would wait for xdotool's own timeout.
+            if self.pointer() != (x, y):
+                self._xdotool("mousemove", "--sync", x, y)
         self._xdotool("key", "--delay", 40, *keys)
+
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        shown = self.display.run(["xdotool", "getmouselocation", "--shell"])
+        where = dict(line.split("=", 1) for line in shown.split() if "=" in line)
+        return int(where["X"]), int(where["Y"])
 
     def type_text(self, text):
         """Types `text` into the field that has the keyboard."""

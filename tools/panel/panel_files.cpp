@@ -8,7 +8,7 @@
 #include <system_error>
 #include <vector>
 
-#include "platform/file_replace.h"
+#include "platform/file_write.h"
 #include "tools/client/script.h"
 #include "tools/panel/panel_history.h"
 #include "tools/panel/panel_outbox.h"
@@ -16,7 +16,7 @@
 
 namespace {
 
-// The beginnings of a failed save's error.
+// The beginnings of a failed save's error, as writeWholeFile words it.
 const std::string CannotWrite = "cannot write ";
 const std::string CouldNotWriteAll = "could not write all of ";
 
@@ -33,8 +33,8 @@ bool sameFile(const std::string& one, const std::string& other)
     return std::filesystem::equivalent(one, other, ignored);
 }
 
-// Writes the recording beside the file and renames it over, so a failure
-// never leaves half a script where a whole one was.
+// Writes the recording whole (platform/file_write.h), so a failure never
+// leaves half a script where a whole one was.
 void writeRecording(PanelState* state)
 {
     PanelUi* ui = &state->ui;
@@ -44,18 +44,9 @@ void writeRecording(PanelState* state)
         std::error_code ignored;
         std::filesystem::create_directories(std::filesystem::path(path).parent_path(), ignored);
     }
-    const std::string scratch = path + ".new";
-    FILE* file = std::fopen(scratch.c_str(), "w");
-    if (!file) {
-        state->error = CannotWrite + path + ": " + std::strerror(errno);
-        return;
-    }
-    const std::string text = recordedScript(*state);
-    bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    written = std::fclose(file) == 0 && written;
-    if (!written || !replaceFile(scratch, path)) {
-        std::remove(scratch.c_str());
-        state->error = CouldNotWriteAll + path;
+    std::string why;
+    if (!writeWholeFile(path, recordedScript(*state), NewFileShared, &why)) {
+        state->error = why;
         return;
     }
     // Only a played script that had gone can be here: the file is ours now.

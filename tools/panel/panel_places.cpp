@@ -1,9 +1,8 @@
 #include "tools/panel/panel_places.h"
 
-#include <cstdio>
 #include <string>
 
-#include "platform/file_replace.h"
+#include "platform/file_write.h"
 
 void writePlaces(PanelState* state)
 {
@@ -23,11 +22,9 @@ void writePlaces(PanelState* state)
     }
     if (text == ui->placesWritten)
         return;
-    std::string scratch = ui->placesFile + ".new";
-    if (FILE* file = std::fopen(scratch.c_str(), "w")) {
-        std::fputs(text.c_str(), file);
-        std::fclose(file);
-        if (replaceFile(scratch, ui->placesFile))
-            ui->placesWritten = text;
-    }
+    // A reader sees the last places whole or the new ones; a write that
+    // fails is tried again at the next change.
+    std::string why;
+    if (writeWholeFile(ui->placesFile, text, NewFileShared, &why))
+        ui->placesWritten = text;
 }

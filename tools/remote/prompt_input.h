@@ -4,8 +4,8 @@
 // On a terminal the line is edited through libedit: Left and Right move in
 // it, Up and Down recall earlier lines, Tab completes a command name (or
 // lists the names that fit, when they share nothing more). The history is kept between runs in
-// the file promptHistoryPath names (prompt_words.h), written after every
-// line, so that a run killed midway keeps what it had. Anything else (a
+// the file promptHistoryPath names (prompt_words.h), written whole after
+// every line, so that a run killed midway keeps what it had. Anything else (a
 // pipe, a file) is read line by line as it comes, with the prompt shown
 // before each line, and no history is kept.
 //
@@ -31,11 +31,16 @@ struct PromptInput {
     editline* editor = nullptr;
     history* past = nullptr;
     std::string historyFile;
+    // A write of the history failed and was named on err (once per run).
+    bool historyWriteReported = false;
 };
 
 // Starts reading from `in`: with the editor when `in` is a terminal and the
-// build has libedit, else plain. A history that cannot be read or written is
-// named on err once; editing goes on without keeping it.
+// build has libedit, else plain. A history that cannot be read is named on
+// err and left alone (never written over); editing goes on without keeping
+// it. One that cannot be written is named on err once, and each later line
+// tries again; the file on the disk is always a whole history, the last
+// one written (platform/file_write.h).
 void promptOpen(PromptInput* input, FILE* in, FILE* err, const std::vector<std::string>& names);
 
 // Shows `prompt` and reads one line into *line, without its end of line.

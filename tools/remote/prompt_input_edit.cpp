@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/file_write.h"
 #include "tools/client/script.h"
 #include "tools/remote/prompt_words.h"
 
@@ -105,9 +106,29 @@ void remember(PromptInput* input, const std::string& line)
     }
     HistEvent event;
     history(input->past, &event, H_ENTER, line.c_str());
-    if (!input->historyFile.empty() &&
-        history(input->past, &event, H_SAVE, input->historyFile.c_str()) < 0) {
-        dropHistoryFile(input, input->historyFile + ": cannot be written");
+    if (input->historyFile.empty()) {
+        return;
+    }
+    // Written whole, beside the old file and moved over it: a full disk
+    // leaves the last history as it was, not cut off in its last line. A
+    // failure is said once; each line tries again, so the history is whole
+    // on the disk as soon as there is room.
+    FileWrite out;
+    std::string why;
+    bool written = beginFileWrite(input->historyFile, NewFilePrivate, &out, &why);
+    if (written && history(input->past, &event, H_SAVE_FP, out.file) < 0) {
+        abandonFileWrite(&out);
+        why = "could not write all of " + input->historyFile;
+        written = false;
+    }
+    if (written) {
+        written = finishFileWrite(&out, &why);
+    }
+    if (!written && !input->historyWriteReported) {
+        std::fprintf(input->err, "plasticarium-remote: the history is not saved: %s\n",
+                     why.c_str());
+        std::fflush(input->err);
+        input->historyWriteReported = true;
     }
 }
 

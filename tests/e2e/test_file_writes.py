@@ -9,6 +9,7 @@ the next write is whole. The tmpfs mounts live in this program's own mount
 namespace (the harness's SmallFolder).
 """
 
+import contextlib
 import os
 import shutil
 import tempfile
@@ -43,9 +44,8 @@ class Folder:
     """A folder on a tmpfs of its own holding one old file, made to fail
     writes by `break_it(how)`; `names()` is what it holds (none once gone)."""
 
-    def __init__(self, test, name, old):
-        self.small = harness.SmallFolder()
-        test.addCleanup(self.small.close)
+    def __init__(self, stack, name, old):
+        self.small = stack.enter_context(harness.SmallFolder())
         self.path = self.small.path
         self.file = os.path.join(self.path, name)
         os.makedirs(os.path.dirname(self.file), exist_ok=True)
@@ -82,18 +82,15 @@ class FailedWrites(unittest.TestCase):
     @unittest.skipUnless(PANEL, "plasticarium-panel is not built")
     def test_the_panels_save_and_picture_leave_the_old_file_whole_and_no_scratch(self):
         for how, reason in FAILURES:
-            with self.subTest(how=how):
-                folder = Folder(self, os.path.join("scripts", "s.txt"), OLD_SCRIPT)
+            with self.subTest(how=how), contextlib.ExitStack() as stack:
+                folder = Folder(stack, os.path.join("scripts", "s.txt"), OLD_SCRIPT)
                 pictures = os.path.join(folder.path, "pictures")
                 os.mkdir(pictures)
-                display = harness.Display()
-                self.addCleanup(display.close)
-                viewer = harness.Session(display=display)
-                self.addCleanup(viewer.close)
+                display = stack.enter_context(harness.Display())
+                viewer = stack.enter_context(harness.Session(display=display))
                 viewer.wait_for_text(harness.WAITING)
-                panel = harness.Panel(display, args=["--script", folder.file,
-                                                     "--pictures", pictures])
-                self.addCleanup(panel.stop)
+                panel = stack.enter_context(harness.Panel(
+                    display, args=["--script", folder.file, "--pictures", pictures]))
                 panel.wait_ready()
                 viewer.wait_for_window()
                 panel.wait_ready_link()
@@ -136,24 +133,20 @@ class FailedWrites(unittest.TestCase):
                                    "Save did not save once there was room")
                     self.assertIn(b"mode surface\n", read(folder.file))
                     self.assertEqual(folder.names(), before)
-                panel.stop()
-                viewer.close()
-                display.close()
 
     @unittest.skipUnless(REMOTE and shutil.which("tmux"), "plasticarium-remote or tmux missing")
     def test_the_remotes_history_is_said_once_and_left_whole(self):
         for how, reason in FAILURES:
-            with self.subTest(how=how):
-                folder = Folder(self, os.path.join("state", "plasticarium", "remote_history"),
+            with self.subTest(how=how), contextlib.ExitStack() as stack:
+                folder = Folder(stack, os.path.join("state", "plasticarium", "remote_history"),
                                 OLD_HISTORY)
-                home = tempfile.mkdtemp(prefix="plasticarium-home-")
-                self.addCleanup(shutil.rmtree, home)
+                home = stack.enter_context(tempfile.TemporaryDirectory())
                 with harness.Session() as viewer:
                     viewer.wait_for_text(harness.WAITING, timeout=30)
                     env = {"XDG_STATE_HOME": os.path.join(folder.path, "state"), "HOME": home,
                            "EDITRC": os.devnull}
                     term = harness.Terminal([REMOTE, "--connect-timeout", "20"], env)
-                    self.addCleanup(term.close)
+                    stack.callback(term.close)
                     term.wait_for_line("remote [taper, amount]>")
                     folder.break_it(how)
                     broken = folder.names()
@@ -183,7 +176,6 @@ class FailedWrites(unittest.TestCase):
                     term.type("quit")
                     term.keys("Enter")
                     self.assertEqual(viewer.wait_exit(timeout=30), 0)
-                term.close()
 
 
 if __name__ == "__main__":

@@ -13,6 +13,9 @@
 //         ... report why: the old file is whole
 //
 // or, for bytes at hand, writeWholeFile(path, bytes, NewFileShared, &why).
+// A program that writes the file itself (an encoder run as a child) writes
+// to `out.scratch` while out.file stays open; finishFileWrite then syncs
+// and moves it as for any other.
 //
 // A link at the path is honoured: the file it leads to (through any chain of
 // links) is the one replaced, and the link stays. The scratch file is made

@@ -1,6 +1,7 @@
 #include "app/viewer_options.h"
 
 #include "platform/toolkit_options.h"
+#include "protocol/session_ports.h"
 
 #ifndef PLASTICARIUM_VERSION
 #error "the build gives PLASTICARIUM_VERSION"
@@ -17,7 +18,7 @@ bool parsePortNumber(const std::string& text, unsigned short* port)
         return false;
     }
     const long value = std::stol(text);
-    if (value < 1 || value > 65535) {
+    if (value < 1 || value > HighestPort) {
         return false;
     }
     *port = static_cast<unsigned short>(value);

@@ -14,6 +14,7 @@
 #include "control/control_server.h"
 #include "control/message_format.h"
 #include "scene/scene_state.h"
+#include "protocol/watch_lines.h"
 #include "tools/client/viewer_model.h"
 
 namespace {
@@ -99,8 +100,8 @@ void followAlongside(const std::vector<std::string>& messages)
     ViewerModel model;
     std::string history;
     for (const std::string& message : messages) {
-        ASSERT_EQ(message.size(), 4u) << escapeBytes(message);
-        history += escapeBytes(message) + " ";
+        ASSERT_EQ(message.size(), 4u) << watchEscape(message);
+        history += watchEscape(message) + " ";
         const ReplyExpectation due = messageReply(model, message);
         repliesSent = 0;
         deliver(message);

@@ -86,7 +86,7 @@ class HubWithThreeClients(unittest.TestCase):
             watcher = hub.watcher()
             self.addCleanup(watcher.close)
             first = watcher.lines_until_ready()
-            self.assertTrue(first[0].startswith("plasticarium-hub 1 viewer 127.0.0.1:55555"),
+            self.assertTrue(first[0].startswith("plasticarium-hub 2 viewer 127.0.0.1:55555"),
                             first)
             a, b, c = hub.client(), hub.client(), hub.client()
             for client in (a, b, c):

@@ -43,6 +43,8 @@ TEST(PanelConnection, AViewerThatNeverAnswersIsSaidToServeAnotherClient)
     EXPECT_NE(state.status.find("not reachable"), std::string::npos) << state.status;
 
     connectionMade(&state, 1000);
+    // Nothing answers where the session's watch would be: a viewer alone.
+    startHandshake(&state, 1000);
     EXPECT_EQ(takeGroup(&state, 1000).size(), 3u);
     panelTick(&state, 1000 + HandshakeTimeoutMs - 1);
     EXPECT_EQ(state.phase, PhaseHandshake);

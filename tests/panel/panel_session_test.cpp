@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "tools/client/hub_watch.h"
+#include "protocol/watch_lines.h"
+#include "tools/client/watch_state.h"
 #include "tools/client/message_encode.h"
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_link.h"
@@ -25,18 +26,21 @@ PanelState joined(const ViewerModel& model)
     panelInit(&state, "127.0.0.1", 55556, 0);
     connectionMade(&state, 10);
     sessionWatchOpened(&state, Me, 10);
-    std::string lines = watchGreeting("127.0.0.1:55555") + watchStateLines(model) +
+    std::string lines = watchGreetingLine("127.0.0.1:55555") + watchStateLines(model) +
                         watchClientLine(1, "127.0.0.1:39000") + watchClientLine(2, Me) +
                         watchReadyLine();
     sessionBytes(&state, lines, 20);
     return state;
 }
 
-TEST(PanelSession, TheWatchIsLookedForOnEveryPortButTheViewersOwn)
+TEST(PanelSession, TheWatchIsLookedForWhereTheSessionsRulesPutIt)
 {
-    EXPECT_EQ(watchPortFor(55555), 0);
+    // A launched session's hub on the viewer's port, a hand-started one's
+    // on its own: the same watch. Any other port has it one up.
+    EXPECT_EQ(watchPortFor(55555), 55557);
     EXPECT_EQ(watchPortFor(55556), 55557);
     EXPECT_EQ(watchPortFor(6000), 6001);
+    EXPECT_EQ(watchPortFor(65535), 0);
 }
 
 TEST(PanelSession, AJoinStartsFromTheSessionsStateAndSendsNothing)
@@ -47,7 +51,7 @@ TEST(PanelSession, AJoinStartsFromTheSessionsStateAndSendsNothing)
     followMessage(&model, "3030");  // elevation 30
     PanelState state = joined(model);
     EXPECT_EQ(state.phase, PhaseReady);
-    EXPECT_EQ(state.session.me, 2);
+    EXPECT_EQ(state.session.follower.me, 2);
     EXPECT_EQ(state.model.mode, ModeSurface);
     EXPECT_EQ(state.model.solid, 1);
     EXPECT_EQ(state.model.elevation, 30);
@@ -81,7 +85,7 @@ TEST(PanelSession, TheOthersMessagesMoveThePanelAndItsOwnAreNotFollowedTwice)
         sessionBytes(&state, watchSendLine(2, message), 120);
     EXPECT_EQ(state.model.elevation, 40);
     EXPECT_EQ(state.model.torus, 0) << "a toggle followed once";
-    EXPECT_TRUE(state.session.unechoed.empty());
+    EXPECT_TRUE(state.session.follower.unechoed.empty());
     // Someone else turns the camera afterwards: the panel shows it.
     sessionBytes(&state, watchSendLine(1, "3070"), 130);
     EXPECT_EQ(state.model.elevation, 70);

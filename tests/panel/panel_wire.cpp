@@ -65,6 +65,8 @@ void readyWire(Wire* wire)
 {
     panelInit(&wire->state, "127.0.0.1", 55555, 0);
     connectionMade(&wire->state, 0);
+    // A viewer alone: nothing answers where the session's watch would be.
+    startHandshake(&wire->state, 0);
     std::vector<Outgoing> group = takeGroup(&wire->state, 0);
     for (const Outgoing& outgoing : group)
         wire->sent += encodeMessage(outgoing.command);

@@ -3,8 +3,9 @@
 
 Usage: check_literals.py [ROOT]
 
-The port, the rest code, the highest code, the message bytes and the
-message and reply lengths live in protocol/ (and, for Python, in the
+The ports (the viewer's, the session's and the highest), the rest code,
+the highest code, the message bytes and the message and reply lengths live
+in protocol/ (and, for Python, in the
 library's module tools/python/plasticarium/codes.py); tests write bytes
 out because the bytes are what they check. Everywhere else, code names
 them. This scans the C++ and Python sources under ROOT (the source tree by
@@ -26,6 +27,10 @@ CPP_SUFFIXES = (".cpp", ".h", ".hpp", ".cc", ".c")
 
 NUMBERS = {
     "55555": "the port 55555",
+    "55554": "the session's viewer port 55554",
+    "55556": "the hub's port 55556",
+    "55557": "the session's watch port 55557",
+    "65535": "the highest port 65535",
     "499": "the rest code 499",
     "999": "the highest code 999",
 }

@@ -8,7 +8,7 @@
 #include <iostream>
 #include <string>
 
-#include "tools/client/hub_watch.h"
+#include "tools/client/watch_state.h"
 #include "tools/client/viewer_model.h"
 
 int main()

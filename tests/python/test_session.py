@@ -22,7 +22,8 @@ def greeting(state=STATE, clients=()):
     lines = ["plasticarium-hub 1 viewer 127.0.0.1:55555", state, "surface " + REST,
              "lattice " + " ".join(["499"] * 192)]
     lines += ["client %d %s" % client for client in clients]
-    return "\n".join(lines + ["ready"]) + "\n"
+    return "\n".join(lines + ["owner %d" % clients[0][0] if clients else "owner none",
+                              "ready"]) + "\n"
 
 
 class StandInHub:
@@ -78,13 +79,14 @@ class WatchStream(unittest.TestCase):
         self.addCleanup(watch.close)
         self.assertEqual((watch.version, watch.viewer), (1, "127.0.0.1:55555"))
         self.assertEqual(watch.clients, {1: "127.0.0.1:4000", 2: "127.0.0.1:4001"})
+        self.assertEqual(watch.owner, 1)
         state = watch.state
         self.assertTrue(state.known)
         self.assertEqual((state.solid, state.cube, state.elevation, state.amount),
                          (True, False, 30, 700))
         far.sendall(b"join 3 127.0.0.1:4002\nsend 3 0300\nsend 3 S052\nreply 3 499\n"
                     b"later-hub-line 3 x\nsend 1 6520\nleave 2 partial 6\\x20\n"
-                    b"send 3 6\\x20/0\ndrop 3\nend\n")
+                    b"send 3 6\\x20/0\nrefuse 3 Q000\nleave 3\nowner 1\nowner none\nend\n")
         events = list(watch)
         self.assertEqual(events, [
             plasticarium.Event("join", 3, "127.0.0.1:4002"),
@@ -94,13 +96,17 @@ class WatchStream(unittest.TestCase):
             plasticarium.Event("send", 1, data=b"6520"),
             plasticarium.Event("leave", 2, data=b"6 "),
             plasticarium.Event("send", 3, data=b"6 /0"),
-            plasticarium.Event("drop", 3),
+            plasticarium.Event("refuse", 3, data=b"Q000"),
+            plasticarium.Event("leave", 3),
+            plasticarium.Event("owner", 1),
+            plasticarium.Event("owner", None),
             plasticarium.Event("end")])
         state = watch.state
         self.assertEqual((state.mode, state.point, state.coord), (codes.SURFACE, 5, 2))
         self.assertEqual(state.net_code(5, "z"), -10)   # "6 /0" decodes so
         self.assertTrue(state.ended)
         self.assertEqual(watch.clients, {1: "127.0.0.1:4000"})
+        self.assertIsNone(watch.owner)
         with self.assertRaises(plasticarium.ConnectionLost):
             watch.next(1)
 

@@ -340,15 +340,15 @@ TEST(RemoteClientUsage, BadOptionsExitTwoAndHelpShowsExamples)
 }
 
 // Which watch port a remote asks for the session's state, if any.
-TEST(RemoteClientUsage, TheWatchPortFollowsThePortUnlessItIsTheViewersOwn)
+TEST(RemoteClientUsage, TheWatchPortIsTheSessionsOrTheOneAfterThePort)
 {
     struct Case {
         std::vector<std::string> arguments;
         int watch;
     };
     const Case cases[] = {
-        {{}, 0},
-        {{"--port", "55555"}, 0},
+        {{}, 55557},
+        {{"--port", "55555"}, 55557},
         {{"--port", "55556"}, 55557},
         {{"--port", "6000"}, 6001},
         {{"--port", "65535"}, 0},

@@ -1,10 +1,10 @@
 #include "tools/client/script_command.h"
 
 #include <cctype>
-#include <cstdio>
 #include <vector>
 
 #include "protocol/protocol.h"
+#include "protocol/watch_lines.h"
 
 namespace {
 
@@ -41,20 +41,9 @@ bool parseNumber(const std::string& word, int low, int high, int* value)
     return true;
 }
 
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 bool parseRawBytes(const std::string& word, std::string* bytes, std::string* why)
 {
-    if (!unescapeBytes(word, bytes)) {
+    if (!watchUnescape(word, bytes)) {
         *why = "bad escape (write a byte as \\xNN with two hex digits, a backslash as \\\\)";
         return false;
     }
@@ -272,47 +261,6 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
     return true;
 }
 
-bool unescapeBytes(const std::string& text, std::string* bytes)
-{
-    bytes->clear();
-    for (size_t at = 0; at < text.size(); ++at) {
-        if (text[at] != '\\') {
-            bytes->push_back(text[at]);
-            continue;
-        }
-        if (at + 1 < text.size() && text[at + 1] == '\\') {
-            bytes->push_back('\\');
-            ++at;
-            continue;
-        }
-        if (at + 3 < text.size() && text[at + 1] == 'x' && hexValue(text[at + 2]) >= 0 &&
-            hexValue(text[at + 3]) >= 0) {
-            bytes->push_back(
-                static_cast<char>(hexValue(text[at + 2]) * 16 + hexValue(text[at + 3])));
-            at += 3;
-            continue;
-        }
-        return false;
-    }
-    return true;
-}
-
-std::string escapeBytes(const std::string& bytes)
-{
-    std::string text;
-    for (char c : bytes) {
-        unsigned char byte = static_cast<unsigned char>(c);
-        if (byte >= 0x21 && byte < 0x7f && byte != '\\') {
-            text.push_back(c);
-        } else {
-            char escaped[5];
-            std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-            text += escaped;
-        }
-    }
-    return text;
-}
-
 std::string modeName(int mode)
 {
     if (mode >= 0 && mode < NamedModes)
@@ -366,7 +314,7 @@ std::string commandText(const ScriptCommand& command)
     case CommandWait:
         return "wait " + number;
     case CommandRaw:
-        return "raw " + escapeBytes(command.bytes);
+        return "raw " + watchEscape(command.bytes);
     case CommandMark:
         return "mark " + command.bytes;
     case CommandQuit:

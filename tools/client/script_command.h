@@ -66,15 +66,7 @@ std::string commandText(const ScriptCommand& command);
 // or the digit for any other.
 std::string modeName(int mode);
 
-// Bytes as printable text: printable ASCII as it is, anything else as \xNN
-// (a space and a backslash too, so the text is one word).
-std::string escapeBytes(const std::string& bytes);
-
 // The names a command line can start with, in the order --help lists them:
 // what the prompt's Tab completes. Kept beside parseCommand, which takes
 // exactly these.
 const std::vector<std::string>& commandNames();
-
-// The bytes of escapeBytes' text, or of a raw command's word (\xNN, \\ for a
-// backslash, any other character as it is); false for a bad escape.
-bool unescapeBytes(const std::string& text, std::string* bytes);

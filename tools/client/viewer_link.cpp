@@ -2,6 +2,8 @@
 
 #include <thread>
 
+#include "protocol/session_ports.h"
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -40,7 +42,7 @@ bool parsePort(const std::string& text, int* port)
         text.find_first_not_of("0123456789") != std::string::npos)
         return false;
     int value = std::stoi(text);
-    if (value < 1 || value > 65535)
+    if (value < 1 || value > HighestPort)
         return false;
     *port = value;
     return true;

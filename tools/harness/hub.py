@@ -13,13 +13,13 @@ import socket
 import subprocess
 import time
 
-from .link import connect_client
+from .link import codes, connect_client
 from .program import Program
 
 HUB = os.environ.get("PLASTICARIUM_HUB", "")
 READY = "plasticarium-hub ready"
-CLIENT_PORT = 55556
-WATCH_PORT = 55557
+CLIENT_PORT = codes.HUB_PORT
+WATCH_PORT = codes.SESSION_WATCH_PORT
 
 
 class Watcher:

@@ -75,7 +75,7 @@ bool parseHubOptions(int argc, char** argv, HubOptions* options, std::string* wh
             return false;
         }
     }
-    if (watchPort(*options) > 65535 || watchPort(*options) == options->listen) {
+    if (watchPort(*options) > HighestPort || watchPort(*options) == options->listen) {
         *why = "the watch port must differ from --listen and lie within 1 ... 65535 (use --watch)";
         return false;
     }

@@ -4,13 +4,14 @@
 #include <string>
 
 #include "protocol/protocol.h"
+#include "protocol/session_ports.h"
 
 struct HubOptions {
     std::string host = "127.0.0.1";  // the viewer
     int port = DefaultPort;
     double connectTimeoutSeconds = 10.0;
     std::string bind = "127.0.0.1";  // where clients and watchers connect
-    int listen = 55556;
+    int listen = HubPort;
     int watch = 0;  // 0: listen + 1
     long clientBuffer = 65536;
     bool help = false;

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "protocol/protocol.h"
-#include "tools/client/hub_watch.h"
+#include "protocol/watch_lines.h"
+#include "tools/client/watch_state.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void queueFor(Hub* hub, HubPeer* peer, const std::string& bytes, const char* rol
                      " bytes waiting for it)");
         peer->out.clear();
         if (std::string(role) == "client") {
-            tellWatchers(hub, watchDropLine(peer->id));
+            tellWatchers(hub, watchLeaveLine(peer->id, ""));
         }
         return;
     }
@@ -135,7 +136,7 @@ int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket)
     watcher.id = hub->nextId++;
     watcher.socket = socket;
     watcher.name = name;
-    std::string start = watchGreeting(hub->viewerName) + watchStateLines(hub->model);
+    std::string start = watchGreetingLine(hub->viewerName) + watchStateLines(hub->model);
     for (const HubPeer& client : hub->clients) {
         if (!client.dropped) {
             start += watchClientLine(client.id, client.name);
@@ -169,7 +170,7 @@ void hubViewerBytes(Hub* hub, const std::string& bytes)
         if (hub->replyOwners.empty()) {
             // The model knows every message the viewer has had, so this
             // means the hub was not the viewer's first client.
-            say(hub, "a reply nobody asked for: " + escapeBytes(reply) +
+            say(hub, "a reply nobody asked for: " + watchEscape(reply) +
                          " (was another client connected to the viewer first?)");
             continue;
         }

@@ -17,7 +17,7 @@
 // - Every peer's output is bounded: one that lets more than its limit pile
 //   up has stopped reading and is dropped (marked; the loop closes it).
 // - Watchers get the greeting, the state and the clients when they join,
-//   then one line per event (tools/client/hub_watch.h).
+//   then one line per event (protocol/watch_lines.h).
 //
 // Known limitation: the model starts from a fresh viewer's state, so the
 // hub must be the viewer's first client (it then is its only one).

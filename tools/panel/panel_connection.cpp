@@ -19,7 +19,7 @@ double panelNowMs()
 
 namespace {
 
-// Right after the link to a hub's port is up: its watch, one port up, tells
+// Right after the link to a hub's port is up: its watch (session_ports.h) tells
 // the session. Its connect goes in steps like the link's, on addresses looked
 // up at the start; nothing there (refused, or no answer in time) means a
 // viewer on that port, and the usual handshake.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "protocol/session_ports.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_player.h"
@@ -46,7 +47,6 @@ void connectionMade(PanelState* state, double nowMs)
     state->firstHandshakeReplyMs = -1;
     state->error.clear();
     state->session.watching = false;
-    state->session.ready = false;
     setLinkPhase(state, PhaseHandshake, nowMs);
     // Through a hub the session's state comes from its watch, and a start
     // state sent now would reset what everyone else set up.
@@ -92,14 +92,17 @@ void connectionFailed(PanelState* state, const std::string& why, double nowMs)
 {
     state->connectPending = false;
     state->nextConnectMs = nowMs + ConnectRetryMs;
-    // On a hub's port it is the hub that is missing.
-    const bool hubPort = state->session.watchPort != 0;
-    state->status = std::string(hubPort ? "nothing listens at " : "viewer not reachable at ") +
-                    state->host + ":" + std::to_string(state->port) + " (" + why +
-                    "); trying again. " +
-                    (hubPort ? "Start the hub (plasticarium-hub) in front of a viewer, or run "
-                               "the panel with --launch."
-                             : "Start it, or run the panel with --launch.");
+    // On the viewer's port a session's hub or the viewer may be missing; on
+    // another port with a watch, a hub.
+    const bool hubPort = state->session.watchPort != 0 && state->port != SessionPort;
+    const std::string where = state->host + ":" + std::to_string(state->port) + " (" + why + ")";
+    if (hubPort)
+        state->status = "nothing listens at " + where +
+                        "; trying again. Start the hub (plasticarium-hub) in front of a viewer, "
+                        "or run the panel with --launch.";
+    else
+        state->status = "session or viewer not reachable at " + where +
+                        "; trying again. Start one (scripts/run, or the panel with --launch).";
     state->changed = true;
 }
 
@@ -107,7 +110,6 @@ void connectionLost(PanelState* state, double nowMs)
 {
     stopScript(state);
     state->session.watching = false;
-    state->session.ready = false;
     bool quitting = state->model.ended;
     state->outbox.clear();
     state->due.clear();

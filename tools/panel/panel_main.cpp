@@ -23,6 +23,7 @@
 #include "platform/process_launch.h"
 #include "platform/process_setup.h"
 #include "platform/user_folders.h"
+#include "protocol/session_ports.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_connection.h"
 #include "tools/panel/panel_files.h"
@@ -185,12 +186,12 @@ bool startProgram(const std::string& folder, const char* name,
     return true;
 }
 
-// A hub's watch answers on the port after the hub's: a session runs.
+// The session's watch answers: a session runs.
 bool sessionRuns()
 {
     ViewerLink probe;
     std::string why;
-    bool runs = linkConnect(&probe, panel.host.c_str(), panel.port + 1, 0, &why);
+    bool runs = linkConnect(&probe, panel.host.c_str(), sessionWatchPortFor(panel.port), 0, &why);
     linkClose(&probe);
     return runs;
 }

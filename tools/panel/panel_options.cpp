@@ -93,7 +93,7 @@ std::string panelHelpText()
                std::to_string(DefaultPort) + "); the session hub's (" + std::to_string(HubPort) +
                ") to share the viewer\n"
                "                  with scripts: the panel then follows what every client\n"
-               "                  does, from the hub's watch one port up\n"
+               "                  does, from the session's watch (55557)\n"
                "  --launch        start a desktop session from this program's folder: the\n"
                "                  viewer (--sleep-when-idle), the hub in front of it, then\n"
                "                  this panel on the hub's port. When a session's hub runs\n"

@@ -4,9 +4,7 @@
 #include <string>
 
 #include "protocol/protocol.h"
-
-// The port the session hub takes clients on unless told otherwise.
-constexpr int HubPort = DefaultPort + 1;
+#include "protocol/session_ports.h"
 
 struct PanelOptions {
     std::string host = "127.0.0.1";

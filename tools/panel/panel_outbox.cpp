@@ -5,6 +5,7 @@
 #include "tools/client/script_command.h"
 #include "tools/client/viewer_model.h"
 #include "protocol/protocol.h"
+#include "protocol/watch_lines.h"
 #include "tools/panel/panel_model.h"
 
 namespace {
@@ -231,7 +232,7 @@ void replyArrived(PanelState* state, const std::string& reply, double nowMs)
 {
     state->changed = true;
     if (state->due.empty()) {
-        addLog(state, "unexpected bytes from the viewer: " + escapeBytes(reply));
+        addLog(state, "unexpected bytes from the viewer: " + watchEscape(reply));
         return;
     }
     DueReply due = state->due.front();
@@ -243,11 +244,11 @@ void replyArrived(PanelState* state, const std::string& reply, double nowMs)
     int code = -1;
     const bool digits = protocolParseReply(reply, &code);
     if (due.fromScript || due.purpose == ReplyForRaw)
-        addLog(state, "reply " + escapeBytes(reply));
+        addLog(state, "reply " + watchEscape(reply));
     if (due.purpose != ReplyForHandshake)
-        state->lastReply = "the viewer replied " + escapeBytes(reply) + " to " + due.asked;
+        state->lastReply = "the viewer replied " + watchEscape(reply) + " to " + due.asked;
     if (!digits) {
-        addLog(state, "the viewer sent " + escapeBytes(reply) + ", not three digits");
+        addLog(state, "the viewer sent " + watchEscape(reply) + ", not three digits");
         return;
     }
     const int kept = applyReply(state, due, code, nowMs);

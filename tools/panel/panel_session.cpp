@@ -1,7 +1,8 @@
 #include "tools/panel/panel_session.h"
 
 #include "protocol/protocol.h"
-#include "tools/client/hub_watch.h"
+#include "protocol/session_ports.h"
+#include "protocol/watch_lines.h"
 #include "tools/client/script_command.h"
 #include "tools/client/viewer_model.h"
 #include "tools/panel/panel_outbox.h"
@@ -10,8 +11,7 @@ namespace {
 
 void adoptSession(PanelState* state, double nowMs)
 {
-    HubSession* session = &state->session;
-    if (!session->ready || session->me < 0 || state->phase == PhaseReady)
+    if (!followerJoined(state->session.follower) || state->phase == PhaseReady)
         return;
     sessionRebuildModel(state);
     state->error.clear();
@@ -29,11 +29,28 @@ std::string clientName(int client)
     return "client " + std::to_string(client);
 }
 
+// What another client's message does to what the panel keeps of its own.
+void othersMessage(PanelState* state, const WatchLine& line)
+{
+    if (line.bytes.empty())
+        return;
+    const int kind = protocolDecodeByte(static_cast<unsigned char>(line.bytes[0]));
+    const ViewerModel& before = state->session.follower.forwarded;
+    if (kind == SetModeKind) {
+        state->centreTouched = false;
+        // The replies this panel waits for belong to a state that is gone.
+        state->modeEpoch += 1;
+    } else if (kind == SetValueKind && (before.mode == ModeTaper || before.mode == ModeBend) &&
+               before.centreSelected) {
+        state->centreTouched = true;
+    }
+}
+
 }  // namespace
 
 int watchPortFor(int port)
 {
-    return port == DefaultPort || port >= 65535 ? 0 : port + 1;
+    return sessionWatchPortFor(port);
 }
 
 bool sessionFollowing(const PanelState& state)
@@ -45,12 +62,7 @@ void sessionWatchOpened(PanelState* state, const std::string& localName, double 
 {
     HubSession* session = &state->session;
     session->watching = true;
-    session->ready = false;
-    session->me = -1;
-    session->localName = localName;
-    session->forwarded = ViewerModel();
-    session->unechoed.clear();
-    session->partialLine.clear();
+    followerStart(&session->follower, localName);
     state->status = "connected to the hub at " + state->host + ":" + std::to_string(state->port) +
                     "; reading the session's state";
     state->phaseSinceMs = nowMs;
@@ -59,83 +71,55 @@ void sessionWatchOpened(PanelState* state, const std::string& localName, double 
 
 void sessionBytes(PanelState* state, const std::string& bytes, double nowMs)
 {
-    HubSession* session = &state->session;
-    session->partialLine += bytes;
-    size_t start = 0;
-    for (;;) {
-        size_t end = session->partialLine.find('\n', start);
-        if (end == std::string::npos)
-            break;
-        sessionLine(state, session->partialLine.substr(start, end - start), nowMs);
-        start = end + 1;
-    }
-    session->partialLine.erase(0, start);
+    SessionFollower* follower = &state->session.follower;
+    followerTake(follower, bytes);
+    std::string line;
+    while (state->session.watching && followerNextLine(follower, &line))
+        sessionLine(state, line, nowMs);
 }
 
-void sessionLine(PanelState* state, const std::string& line, double nowMs)
+void sessionLine(PanelState* state, const std::string& text, double nowMs)
 {
     HubSession* session = &state->session;
     if (!session->watching)
         return;
-    const WatchEvent event = parseWatchLine(line);
-    std::string why;
-    switch (event.kind) {
-    case WatchGreeting:
-    case WatchUnknown:
+    SessionFollower* follower = &session->follower;
+    const int me = follower->me;
+    const WatchLine peek = parseWatchLine(text);
+    // Before the follower takes it: the state before the message counts.
+    if (peek.kind == WatchSend && peek.number != me)
+        othersMessage(state, peek);
+    const WatchLine line = followerLine(follower, text);
+    const bool others = line.number != follower->me;
+    switch (line.kind) {
+    case WatchBroken:
+        addLog(state, "the hub's watch said something the panel cannot read: " + line.problem);
         return;
-    case WatchState:
-        if (!readWatchState(line, &session->forwarded, &why))
-            addLog(state, "the hub's watch said something the panel cannot read: " + why);
-        return;
-    case WatchClient:
     case WatchJoin:
-        if (event.text == session->localName)
-            session->me = event.number;
-        else if (event.kind == WatchJoin && session->ready)
-            addLog(state, clientName(event.number) + " joined from " + event.text);
-        adoptSession(state, nowMs);
-        return;
-    case WatchReady:
-        session->ready = true;
-        adoptSession(state, nowMs);
-        return;
+        if (others && follower->ready)
+            addLog(state, clientName(line.number) + " joined from " + line.text);
+        break;
     case WatchSend:
-        if (event.number != session->me && !event.bytes.empty()) {
-            const int kind = protocolDecodeByte(static_cast<unsigned char>(event.bytes[0]));
-            const ViewerModel& before = session->forwarded;
-            if (kind == SetModeKind)
-                state->centreTouched = false;
-            else if (kind == SetValueKind && before.mode >= ModeTaper && before.mode <= ModeBend &&
-                     before.mode != ModeTwist && before.centreSelected)
-                state->centreTouched = true;
-        }
-        followMessage(&session->forwarded, event.bytes);
-        if (event.number == session->me) {
-            session->unechoed.erase(0, MessageLength);
-        } else {
-            // A mode change by someone else makes the replies this panel
-            // waits for belong to a state that is gone.
-            if (!event.bytes.empty() &&
-                protocolDecodeByte(static_cast<unsigned char>(event.bytes[0])) == SetModeKind)
-                state->modeEpoch += 1;
-            addLog(state, clientName(event.number) + " sent " + escapeBytes(event.bytes));
-        }
+        if (others)
+            addLog(state, clientName(line.number) + " sent " + watchEscape(line.bytes));
         break;
     case WatchReply:
-        if (event.number != session->me)
-            addLog(state, clientName(event.number) + " got " + escapeBytes(event.bytes));
+        if (others)
+            addLog(state, clientName(line.number) + " got " + watchEscape(line.bytes));
         return;
+    case WatchRefuse:
+        addLog(state, (others ? clientName(line.number) + "'s " : std::string("this panel's ")) +
+                          watchEscape(line.bytes) + " was refused by the hub");
+        break;
     case WatchLeave:
-    case WatchDrop:
-        if (event.number != session->me)
-            addLog(state, clientName(event.number) +
-                              (event.kind == WatchDrop ? " was dropped by the hub" : " left"));
+        if (others)
+            addLog(state, clientName(line.number) + " left");
         return;
-    case WatchEnd:
-        session->forwarded.ended = true;
+    default:
         break;
     }
-    if (session->ready && session->me >= 0)
+    adoptSession(state, nowMs);
+    if (followerJoined(*follower))
         sessionRebuildModel(state);
     state->changed = true;
 }
@@ -145,7 +129,7 @@ void sessionSent(PanelState* state, const std::string& message)
     // Raw bytes of a script may be any length; the hub forwards them as
     // whole messages.
     if (state->session.watching)
-        state->session.unechoed += message;
+        followerSent(&state->session.follower, message);
 }
 
 void sessionWatchLost(PanelState* state, double nowMs)
@@ -154,7 +138,6 @@ void sessionWatchLost(PanelState* state, double nowMs)
     if (!session->watching)
         return;
     session->watching = false;
-    session->ready = false;
     if (!state->model.ended) {
         state->model.known = false;
         state->error = "the hub's watch broke off: the panel can no longer see what the others "
@@ -166,10 +149,7 @@ void sessionWatchLost(PanelState* state, double nowMs)
 
 void sessionRebuildModel(PanelState* state)
 {
-    ViewerModel model = state->session.forwarded;
-    const std::string& unechoed = state->session.unechoed;
-    for (size_t at = 0; at + MessageLength <= unechoed.size(); at += MessageLength)
-        followMessage(&model, unechoed.substr(at, MessageLength));
+    ViewerModel model = followerModel(state->session.follower);
     for (const Outgoing& waiting : state->outbox)
         followCommand(&model, waiting.command);
     state->model = model;

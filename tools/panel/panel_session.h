@@ -1,13 +1,15 @@
 #pragma once
 // Following a session through the hub (plasticarium-hub): its watch port
-// tells every message of every client as a line of text (hub_watch.h), so
-// the panel's mode, toggles, sliders, net and log move when a script or a
+// tells every message of every client as a line of text, which the client
+// library's follower (tools/client/session_follow.h) takes in, so the
+// panel's mode, toggles, sliders, net and log move when a script or a
 // notebook drives the viewer through the same hub. No socket here: the
 // socket side (panel_connection) hands over each line.
 //
-// The state shown is the hub's forwarded state, then this panel's own
-// messages that the watch has not yet shown forwarded, then what waits in
-// the outbox, so a control answers at once and never jumps back.
+// The state shown is the follower's (the hub's forwarded state, then this
+// panel's own messages that the watch has not yet shown forwarded or
+// refused), then what waits in the outbox, so a control answers at once and
+// never jumps back.
 //
 // Known limitation: another client's message may reach the viewer between
 // one of this panel's messages and the query that confirms it; the reply
@@ -18,8 +20,8 @@
 
 #include "tools/panel/panel_state.h"
 
-// Whether the panel looks for a hub's watch: on any port but the viewer's
-// own, at that port + 1, as the hub has it.
+// Where the panel looks for a hub's watch when it connects to `port`
+// (protocol/session_ports.h); 0 for nowhere.
 int watchPortFor(int port);
 
 // The client link to the hub is up and the watch answered; `localName` is

@@ -15,6 +15,7 @@
 
 #include "protocol/protocol.h"
 #include "tools/client/script.h"
+#include "tools/client/session_follow.h"
 #include "tools/client/viewer_link.h"
 #include "tools/client/viewer_model.h"
 #include "tools/panel/panel_presets.h"
@@ -139,21 +140,13 @@ struct PanelUi {
 // Through the session hub: the hub's watch port tells every message of
 // every client, so the panel follows the session, not only its own link.
 struct HubSession {
-    // Where the watch is looked for (0: a direct link, none is); set when
-    // the panel's port is not the viewer's own.
+    // Where the watch is looked for (0: a direct link, none is).
     int watchPort = 0;
     // The watch answered as a hub's and tells this session.
     bool watching = false;
-    // It has told the state and the clients (its "ready" line) and which
-    // client is this panel's link.
-    bool ready = false;
-    std::string localName;  // this panel's link as the watch names it
-    int me = -1;
-    // The state after everything the hub has forwarded, by anyone, and
-    // this panel's messages sent but not yet seen forwarded.
-    ViewerModel forwarded;
-    std::string unechoed;
-    std::string partialLine;
+    // What the watch has told: the forwarded state, the clients, which is
+    // this panel's link, the owner.
+    SessionFollower follower;
     ViewerLink link;  // the watch's socket
     // Its connect is under way, and when the panel gives up on it.
     bool connectPending = false;

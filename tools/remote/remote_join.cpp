@@ -1,9 +1,8 @@
 #include "tools/remote/remote_join.h"
 
 #include <chrono>
-#include <cstdlib>
 
-#include "tools/client/hub_watch.h"
+#include "protocol/watch_lines.h"
 
 namespace {
 
@@ -14,30 +13,43 @@ Clock::time_point after(int milliseconds)
     return Clock::now() + std::chrono::milliseconds(milliseconds);
 }
 
-// The next line of the watch port (without its line feed), read within the
-// deadline; false when none came whole.
-bool nextLine(ViewerLink* link, Clock::time_point deadline, std::string* line)
+enum ReadOutcome { ReadDone, ReadNotHub, ReadStopped };
+
+// Takes the watch's lines into the follower one by one until `done` says so
+// (the lines after it stay for the next call) or the deadline passes. Lines
+// before a greeting are no hub's; a broken line or the viewer's end stops
+// it too, with the reason.
+template <typename Done>
+ReadOutcome readUntil(HubJoin* join, Clock::time_point deadline, Done done, std::string* why)
 {
+    ViewerLink* link = &join->watch;
+    SessionFollower* follower = &join->follower;
     for (;;) {
-        const std::size_t end = link->pending.find('\n');
-        if (end != std::string::npos) {
-            *line = link->pending.substr(0, end);
-            link->pending.erase(0, end + 1);
-            return true;
+        followerTake(follower, link->pending);
+        link->pending.clear();
+        std::string text;
+        while (followerNextLine(follower, &text)) {
+            if (!follower->greeted && parseWatchLine(text).kind != WatchGreeting) {
+                return ReadNotHub;
+            }
+            const WatchLine line = followerLine(follower, text);
+            if (line.kind == WatchBroken) {
+                *why = "the hub told something that makes no sense: " + line.problem;
+                return ReadStopped;
+            }
+            if (follower->ended) {
+                *why = "the viewer behind the hub has ended";
+                return ReadStopped;
+            }
+            if (done()) {
+                return ReadDone;
+            }
         }
         const int left = millisecondsUntil(deadline);
         if (left <= 0 || linkReceive(link, left) == LinkGone) {
-            return false;
+            return follower->greeted ? ReadStopped : ReadNotHub;
         }
     }
-}
-
-// The port of a peer name "ADDRESS:PORT" (an IPv6 address holds colons
-// too, the port comes after the last).
-int namedPort(const std::string& name)
-{
-    const std::size_t colon = name.rfind(':');
-    return colon == std::string::npos ? 0 : std::atoi(name.c_str() + colon + 1);
 }
 
 }  // namespace
@@ -49,51 +61,26 @@ JoinOutcome openSessionWatch(const std::string& host, int watchPort, int timeout
     if (!linkConnect(link, host.c_str(), watchPort, 0.0, why)) {
         return JoinNoHub;
     }
-    const Clock::time_point deadline = after(timeoutMs);
-    std::string line;
-    if (!nextLine(link, deadline, &line) || parseWatchLine(line).kind != WatchGreeting) {
-        linkClose(link);
-        return JoinNoHub;
-    }
-    join->viewerName = parseWatchLine(line).text;
-    ViewerModel read;
+    followerStart(&join->follower, "");
+    SessionFollower* follower = &join->follower;
     *why = "the hub's watch port stopped before it told the whole state";
-    while (nextLine(link, deadline, &line)) {
-        const WatchEvent event = parseWatchLine(line);
-        if (event.kind == WatchState && !readWatchState(line, &read, why)) {
-            *why = "the hub told a state that makes no sense: " + *why;
-            break;
-        }
-        if (event.kind == WatchEnd) {
-            *why = "the viewer behind the hub has ended";
-            break;
-        }
-        if (event.kind == WatchReady) {
-            join->model = read;
-            return JoinedHub;
-        }
+    const ReadOutcome read = readUntil(
+        join, after(timeoutMs), [follower] { return follower->ready; }, why);
+    if (read == ReadDone) {
+        return JoinedHub;
     }
     linkClose(link);
-    return JoinFailed;
+    return read == ReadNotHub ? JoinNoHub : JoinFailed;
 }
 
-bool followUntilJoined(HubJoin* join, int localPort, int timeoutMs, std::string* why)
+bool followUntilJoined(HubJoin* join, const std::string& localName, int timeoutMs, std::string* why)
 {
-    std::string line;
-    bool joined = false;
+    followerSetLink(&join->follower, localName);
+    SessionFollower* follower = &join->follower;
     *why = "the hub's watch port did not tell this client's join";
-    while (!joined && nextLine(&join->watch, after(timeoutMs), &line)) {
-        const WatchEvent event = parseWatchLine(line);
-        if (event.kind == WatchSend) {
-            followMessage(&join->model, event.bytes);
-        } else if (event.kind == WatchJoin && localPort != 0 &&
-                   namedPort(event.text) == localPort) {
-            joined = true;
-        } else if (event.kind == WatchEnd) {
-            *why = "the viewer behind the hub has ended";
-            break;
-        }
-    }
+    const bool joined = readUntil(
+                            join, after(timeoutMs),
+                            [follower] { return followerJoined(*follower); }, why) == ReadDone;
     linkClose(&join->watch);
     return joined;
 }

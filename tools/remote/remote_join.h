@@ -1,10 +1,10 @@
 #pragma once
 // Joining a session that a hub holds. The viewer's state then is whatever
 // the hub's clients have made it, so a script must be checked against that,
-// not against a fresh viewer's: the hub's watch port tells it
-// (tools/client/hub_watch.h). The watch is opened before the client
-// connects and read on until the hub tells the client's own join, so what
-// others sent in between is followed too.
+// not against a fresh viewer's: the hub's watch tells it, and the client
+// library's follower (tools/client/session_follow.h) reads it. The watch is
+// opened before the client connects and read on until the hub tells the
+// client's own join, so what others sent in between is followed too.
 //
 // Known limitation: what other clients change after the join is not
 // followed, so a script that relies on a mode someone else then leaves
@@ -13,6 +13,7 @@
 
 #include <string>
 
+#include "tools/client/session_follow.h"
 #include "tools/client/viewer_link.h"
 #include "tools/client/viewer_model.h"
 
@@ -24,8 +25,7 @@ enum JoinOutcome {
 
 struct HubJoin {
     ViewerLink watch;
-    ViewerModel model;       // the session's state
-    std::string viewerName;  // the viewer the hub serves, as its greeting names it
+    SessionFollower follower;
 };
 
 // Connects to host:watchPort once (no retry) and reads the greeting and
@@ -34,10 +34,12 @@ struct HubJoin {
 JoinOutcome openSessionWatch(const std::string& host, int watchPort, int timeoutMs, HubJoin* join,
                              std::string* why);
 
-// Once connected as a client from localPort: follows what the watch tells
-// others sent until it tells this client's join, then closes the watch.
-// False, with the reason, when the watch ends or stays silent for timeoutMs.
-bool followUntilJoined(HubJoin* join, int localPort, int timeoutMs, std::string* why);
+// Once connected as a client from localName ("127.0.0.1:40312", as the hub
+// names it): follows what the watch tells others sent until it tells this
+// client's join, then closes the watch. False, with the reason, when the
+// watch ends or stays silent for timeoutMs.
+bool followUntilJoined(HubJoin* join, const std::string& localName, int timeoutMs,
+                       std::string* why);
 
 // What the script is checked against: "the session the hub holds (mode
 // surface, solid on, torus, controls on)".

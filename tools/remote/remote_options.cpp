@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "protocol/session_ports.h"
 #include "tools/client/option_values.h"
 #include "tools/client/viewer_link.h"
 
@@ -88,12 +89,10 @@ bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* wh
 
 int remoteWatchPort(const RemoteOptions& options)
 {
-    // The viewer's own port has no hub behind it, and a viewer on another
-    // port may have one at the next.
     if (options.watch != 0) {
         return options.watch < 0 ? 0 : options.watch;
     }
-    return options.port == DefaultPort || options.port == 65535 ? 0 : options.port + 1;
+    return sessionWatchPortFor(options.port);
 }
 
 const char* remoteCommandSummary()

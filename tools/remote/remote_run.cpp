@@ -9,6 +9,7 @@
 #include "tools/client/script.h"
 #include "tools/remote/prompt_input.h"
 #include "platform/socket_layer.h"
+#include "platform/socket_names.h"
 #include "tools/remote/remote_join.h"
 #include "tools/remote/remote_session.h"
 
@@ -158,7 +159,7 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
         }
         joined = outcome == JoinedHub;
     }
-    if (!prompt && !scriptFits(join.model, joined, &script, err)) {
+    if (!prompt && !scriptFits(followerModel(join.follower), joined, &script, err)) {
         linkClose(&join.watch);
         return ExitBadScript;
     }
@@ -175,21 +176,21 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
         return ExitLinkFailed;
     }
     if (joined) {
-        if (!followUntilJoined(&join, socketLocalPort(session.link.socket), replyTimeoutMs, &why)) {
+        if (!followUntilJoined(&join, socketLocalName(session.link.socket), replyTimeoutMs, &why)) {
             std::fprintf(err, "plasticarium-remote: the hub at %s:%d: %s\n", options.host.c_str(),
                          watchPort, why.c_str());
             linkClose(&session.link);
             return ExitLinkFailed;
         }
-        if (!prompt && !scriptFits(join.model, joined, &script, err)) {
+        if (!prompt && !scriptFits(followerModel(join.follower), joined, &script, err)) {
             linkClose(&session.link);
             return ExitBadScript;
         }
-        session.model = join.model;
+        session.model = followerModel(join.follower);
         session.throughHub = true;
         if (prompt) {
             std::fprintf(err, "joined %s, of the viewer at %s\n",
-                         sessionSummary(join.model).c_str(), join.viewerName.c_str());
+                         sessionSummary(session.model).c_str(), join.follower.viewerName.c_str());
         }
     }
     int status = prompt ? runPrompt(&session, in) : runScript(&session, script);

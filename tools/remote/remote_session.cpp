@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "protocol/watch_lines.h"
 #include "tools/client/message_encode.h"
 
 namespace {
@@ -26,7 +27,7 @@ void dropUnexpected(RemoteSession* session)
         return;
     if (session->model.known) {
         std::fprintf(session->err, "unexpected bytes from the viewer: %s\n",
-                     escapeBytes(link->pending).c_str());
+                     watchEscape(link->pending).c_str());
         std::fflush(session->err);
         link->pending.clear();
     }
@@ -102,7 +103,7 @@ bool receiveDue(RemoteSession* session, const ScriptLine& line, ReplyExpectation
 
 void printReply(RemoteSession* session, const std::string& reply)
 {
-    std::fprintf(session->out, "%s\n", escapeBytes(reply).c_str());
+    std::fprintf(session->out, "%s\n", watchEscape(reply).c_str());
     std::fflush(session->out);
 }
 

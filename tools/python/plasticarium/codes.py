@@ -42,7 +42,27 @@ PORT = 55555
 """The viewer's control port (TCP, every local IPv4 address)."""
 
 HUB_PORT = 55556
-"""The port the session hub (plasticarium-hub) listens on by default."""
+"""The port a session hub started by hand (plasticarium-hub) takes clients on
+by default. A launched session's hub takes them on PORT instead."""
+
+SESSION_WATCH_PORT = 55557
+"""The watch of a session's hub, launched or started by hand."""
+
+SESSION_VIEWER_PORT = 55554
+"""The viewer behind a launched session's hub, on the loopback address only;
+clients go through the hub on PORT."""
+
+HIGHEST_PORT = 65535
+"""The highest TCP port."""
+
+
+def watch_port_for(port: int) -> int:
+    """The watch a client of `port` looks for: the session's watch for PORT
+    and HUB_PORT, the next port for any other, 0 (none) for HIGHEST_PORT."""
+    if port in (PORT, HUB_PORT):
+        return SESSION_WATCH_PORT
+    return 0 if port >= HIGHEST_PORT else port + 1
+
 
 MESSAGE_LENGTH = 4
 """Every message is exactly four bytes: a kind and three digits."""

@@ -1,11 +1,12 @@
 """Following a session through the hub's watch port: what every client of
 plasticarium-hub sends and gets back, and the viewer's state after it.
 
-The watch port (by default the hub's client port + 1, so 55557) is a
-read-only text stream, one event per line. A watcher first gets the hub's
-greeting, the state, the clients connected, then ``ready``; then, live,
-``join``, ``send``, ``reply``, ``leave``, ``drop`` and ``end``
-(docs/protocol.md has the lines). ``watch()`` reads it up to ``ready`` and
+The watch port (55557 for a launched session's hub on 55555 and for a hub
+started by hand on 55556; ``codes.watch_port_for`` gives it for any client
+port) is a text stream, one event per line. A watcher first gets the hub's
+greeting, the state, the clients connected, the session's owner, then
+``ready``; then, live, ``join``, ``send``, ``reply``, ``refuse``, ``leave``,
+``owner`` and ``end`` (docs/protocol.md has the lines). ``watch()`` reads it up to ``ready`` and
 hands out the rest as ``Event`` records, following the state with each
 message sent, from whichever client.
 """
@@ -22,8 +23,8 @@ from .state import State, follow
 
 __all__ = ["WATCH_PORT", "Event", "Watch", "open_watch", "parse_state_line", "unescape", "watch"]
 
-WATCH_PORT = codes.HUB_PORT + 1
-"""The port the hub tells watchers on by default (its client port + 1)."""
+WATCH_PORT = codes.SESSION_WATCH_PORT
+"""The port a session's hub tells watchers on by default."""
 
 _GREETING = "plasticarium-hub"
 _STATE_FIELDS = ("mode", "solid", "torus", "controls", "elevation", "azimuth", "amount",
@@ -35,9 +36,11 @@ class Event(NamedTuple):
 
     - ``kind``: "join" (a client connected), "send" (the hub forwarded one
       of its messages to the viewer), "reply" (it handed the client the
-      viewer's reply), "leave" (the client closed; ``data`` holds what it
-      left unsent mid-message, if anything), "drop" (the hub dropped a
-      client that stopped reading), "end" (the viewer has ended).
+      viewer's reply), "refuse" (the hub did not forward one of its
+      messages: a guest may not send it), "leave" (the client closed;
+      ``data`` holds what it left unsent mid-message, if anything), "owner"
+      (the session's owner changed: ``client`` is the new one, None for
+      none), "end" (the viewer has ended).
     - ``client``: the client's number, None for "end".
     - ``address``: for "join", the client's address as "HOST:PORT".
     - ``data``: the four bytes sent, the three digits of a reply, or the
@@ -116,6 +119,9 @@ class Watch:
         """The viewer the hub holds, as "HOST:PORT"."""
         self.clients: Dict[int, str] = {}
         """The clients connected now: number -> "HOST:PORT"."""
+        self.owner: Optional[int] = None
+        """The session's owner, the one client whose quit ends it (None:
+        none, or a hub that has no owner)."""
         self.state = State()
         """The viewer's state after every event read so far."""
         self._start(time.monotonic() + timeout)
@@ -140,6 +146,8 @@ class Watch:
                 self.state = parse_state_line(line, self.state)
             elif words[:1] == ["client"] and len(words) == 3 and _is_number(words[1]):
                 self.clients[int(words[1])] = words[2]
+            elif words[:1] == ["owner"] and len(words) == 2:
+                self.owner = _owner(words[1])
             # Lines of a later hub that this library does not know: skipped.
 
     def next(self, timeout: Optional[float] = None) -> Optional[Event]:
@@ -200,13 +208,17 @@ class Watch:
             self._ended = True
             self.state = dataclasses.replace(self.state, ended=True)
             return Event("end")
+        if len(words) == 2 and words[0] == "owner" and (words[1] == "none"
+                                                          or _is_number(words[1])):
+            self.owner = _owner(words[1])
+            return Event("owner", self.owner)
         if len(words) < 2 or not _is_number(words[1]):
             return None
         kind, client = words[0], int(words[1])
         if kind == "join" and len(words) == 3:
             self.clients[client] = words[2]
             return Event("join", client, address=words[2])
-        if kind in ("send", "reply") and len(words) == 3:
+        if kind in ("send", "reply", "refuse") and len(words) == 3:
             data = unescape(words[2])
             if kind == "send" and len(data) == codes.MESSAGE_LENGTH:
                 self.state = follow(self.state, data)
@@ -214,9 +226,6 @@ class Watch:
         if kind == "leave" and (len(words) == 2 or (len(words) == 4 and words[2] == "partial")):
             self.clients.pop(client, None)
             return Event("leave", client, data=unescape(words[3]) if len(words) == 4 else b"")
-        if kind == "drop" and len(words) == 2:
-            self.clients.pop(client, None)
-            return Event("drop", client)
         return None
 
     def _line(self, deadline: Optional[float]) -> Optional[str]:
@@ -246,6 +255,10 @@ class Watch:
 
 def _is_number(word: str) -> bool:
     return word.isdigit() and word.isascii()
+
+
+def _owner(word: str) -> Optional[int]:
+    return int(word) if _is_number(word) else None
 
 
 def watch(host: str = "127.0.0.1", port: int = WATCH_PORT, timeout: float = 10.0) -> Watch:

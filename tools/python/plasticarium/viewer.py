@@ -286,7 +286,7 @@ class Viewer:
                 break
             with self._lock:
                 self._state = session.state
-                if event.kind == "send" and event.client == self._me:
+                if event.kind in ("send", "refuse") and event.client == self._me:
                     self._unechoed = self._unechoed[codes.MESSAGE_LENGTH:]
                 if event.kind == "end":
                     self._unechoed = b""
@@ -367,15 +367,15 @@ class Viewer:
 def connect(host: str = "127.0.0.1", port: int = codes.PORT, timeout: float = 10.0,
             reply_timeout: float = 2.0, watch_port: Optional[int] = None) -> Viewer:
     """Connects to the viewer at host:port, or to the session hub
-    (plasticarium-hub) in front of it at port 55556, trying again until
-    `timeout` seconds have passed, since either may still be starting.
-    Raises ConnectionError when no connection came in time.
+    (plasticarium-hub) in front of it (on 55555 in a launched session, on
+    55556 when started by hand), trying again until `timeout` seconds have
+    passed, since either may still be starting. Raises ConnectionError when
+    no connection came in time.
 
-    On any port but the viewer's own (55555), it also looks for a hub's
-    watch port, `watch_port` (default: port + 1, as the hub has it; 0: do
-    not look). When a hub answers there, the state starts as the session's
-    and follows every client's messages; otherwise it starts as a fresh
-    viewer's."""
+    It also looks for a hub's watch, `watch_port` (default:
+    ``codes.watch_port_for(port)``, 55557 for both; 0: do not look). When a
+    hub answers there, the state starts as the session's and follows every
+    client's messages; otherwise it starts as a fresh viewer's."""
     deadline = time.monotonic() + timeout
     while True:
         left = deadline - time.monotonic()
@@ -392,7 +392,7 @@ def connect(host: str = "127.0.0.1", port: int = codes.PORT, timeout: float = 10
     # the message before it.
     sock.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
     if watch_port is None:
-        watch_port = 0 if port == codes.PORT else port + 1
+        watch_port = codes.watch_port_for(port)
     session = None
     if watch_port:
         try:

@@ -25,6 +25,60 @@ bool parsePortNumber(const std::string& text, unsigned short* port)
     return true;
 }
 
+// A dotted IPv4 address, four numbers 0 ... 255 in plain decimal digits:
+// "localhost" or "127.1" would need the resolver's rules, which differ
+// between the systems.
+bool parseAddress(const std::string& text, std::uint32_t* address)
+{
+    std::uint32_t value = 0;
+    size_t at = 0;
+    for (int part = 0; part < 4; ++part) {
+        const size_t end = part < 3 ? text.find('.', at) : text.size();
+        if (end == std::string::npos || end == at || end - at > 3) {
+            return false;
+        }
+        const std::string digits = text.substr(at, end - at);
+        if (digits.find_first_not_of("0123456789") != std::string::npos) {
+            return false;
+        }
+        const int number = std::stoi(digits);
+        if (number > 255) {
+            return false;
+        }
+        value = value << 8 | static_cast<std::uint32_t>(number);
+        at = end + 1;
+    }
+    *address = value;
+    return true;
+}
+
+// The value of --NAME VALUE or --NAME=VALUE at argv[*at], moving *at past
+// it; false, with the reason, when there is none.
+bool optionValue(int argc, char** argv, int* at, const std::string& name, std::string* value,
+                 std::string* why)
+{
+    const std::string word = argv[*at];
+    if (word == name) {
+        if (*at + 1 >= argc) {
+            *why = name + " needs a value";
+            return false;
+        }
+        *value = argv[++*at];
+    } else {
+        *value = word.substr(name.size() + 1);
+    }
+    if (value->empty()) {
+        *why = name + " needs a value";
+        return false;
+    }
+    return true;
+}
+
+bool named(const std::string& word, const std::string& name)
+{
+    return word == name || word.compare(0, name.size() + 1, name + "=") == 0;
+}
+
 }  // namespace
 
 bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::string* why)
@@ -46,23 +100,24 @@ bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::stri
             options->version = true;
         } else if (word == "--sleep-when-idle") {
             options->sleepWhenIdle = true;
-        } else if (word == "--port" || word.compare(0, 7, "--port=") == 0) {
+        } else if (named(word, "--port")) {
             std::string value;
-            if (word == "--port") {
-                if (at + 1 >= argc) {
-                    *why = "--port needs a value";
-                    return false;
-                }
-                value = argv[++at];
-            } else {
-                value = word.substr(7);
-            }
-            if (value.empty()) {
-                *why = "--port needs a value";
+            if (!optionValue(argc, argv, &at, "--port", &value, why)) {
                 return false;
             }
             if (!parsePortNumber(value, &options->port)) {
                 *why = "--port takes 1 ... 65535, not " + value;
+                return false;
+            }
+        } else if (named(word, "--bind")) {
+            std::string value;
+            if (!optionValue(argc, argv, &at, "--bind", &value, why)) {
+                return false;
+            }
+            if (!parseAddress(value, &options->bindAddress)) {
+                *why = "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every "
+                       "address), not " +
+                       value;
                 return false;
             }
         } else {
@@ -75,7 +130,7 @@ bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::stri
 
 const char* viewerHelpText()
 {
-    return "usage: plasticarium [--port N] [--sleep-when-idle] [toolkit options]\n"
+    return "usage: plasticarium [--port N] [--bind ADDR] [--sleep-when-idle] [toolkit options]\n"
            "       plasticarium --help | --version\n"
            "\n"
            "The Plasticarium viewer: a torus, a subdivided cube or a surface patch,\n"
@@ -86,6 +141,8 @@ const char* viewerHelpText()
            "\n"
            "Options:\n"
            "  --port N           listen on port N (55555)\n"
+           "  --bind ADDR        listen on the local IPv4 address ADDR only (0.0.0.0,\n"
+           "                     every address); 127.0.0.1 lets no other machine in\n"
            "  --sleep-when-idle  draw only when something changed (a message, an expose,\n"
            "                     a resize) and sleep in between; without it the viewer\n"
            "                     draws frame after frame and never sleeps\n"

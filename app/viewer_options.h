@@ -3,12 +3,16 @@
 // toolkit opens the display, with the toolkit's options passed over for
 // glutInit to take.
 
+#include <cstdint>
 #include <string>
 
 #include "protocol/protocol.h"
 
 struct ViewerOptions {
     unsigned short port = DefaultPort;
+    // The local IPv4 address it listens on, in host byte order: 0, every
+    // address, unless --bind names one.
+    std::uint32_t bindAddress = 0;
     // Draw only when something changed, and sleep on the window and the
     // control link in between, instead of drawing flat out.
     bool sleepWhenIdle = false;
@@ -20,8 +24,8 @@ struct ViewerOptions {
 // on a start-up failure.
 constexpr int ExitUsage = 2;
 
-// Fills *options from argv; on an unknown option, a missing value or a bad
-// port returns false with the reason ("unknown option --bogus").
+// Fills *options from argv; on an unknown option, a missing value, a bad
+// port or address returns false with the reason ("unknown option --bogus").
 bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::string* why);
 
 // The text of --help.

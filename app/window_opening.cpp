@@ -10,7 +10,7 @@ constexpr int WindowHeight = 360;
 }  // namespace
 
 void openWindowForClient(int* argc, char** argv, const char* title, int x, int y,
-                         unsigned short port)
+                         unsigned short port, std::uint32_t address)
 {
     glutInit(argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
@@ -18,7 +18,7 @@ void openWindowForClient(int* argc, char** argv, const char* title, int x, int y
     glutInitWindowSize(WindowWidth, WindowHeight);
 
     // Blocks until the client is connected.
-    startControlServer(port);
+    startControlServer(port, address);
 
     glutCreateWindow(title);
 }

@@ -2,8 +2,11 @@
 // The toolkit, the wait for the one client, then the window: no window
 // exists while the program waits for its client.
 
+#include <cstdint>
+
 // The 600 x 360 double-buffered window with a depth buffer, titled `title`,
-// at (x, y), once a client has connected on `port`. glutInit takes its own
-// options out of argv.
+// at (x, y), once a client has connected on `port` at the local IPv4
+// address `address` (host byte order, 0 for every address). glutInit takes
+// its own options out of argv.
 void openWindowForClient(int* argc, char** argv, const char* title, int x, int y,
-                         unsigned short port);
+                         unsigned short port, std::uint32_t address);

@@ -28,7 +28,7 @@ static void failWithError(const char* format)
     quitOnFailure();
 }
 
-void startControlServer(unsigned short port)
+void startControlServer(unsigned short port, std::uint32_t address)
 {
     unsigned major = 0;
     unsigned minor = 0;
@@ -46,7 +46,7 @@ void startControlServer(unsigned short port)
     if (controlSocket == InvalidSocket) {
         failWithError("Error at socket(): %ld\n");
     }
-    if (!socketBindAny(controlSocket, port)) {
+    if (!socketBindIPv4(controlSocket, address, port)) {
         failWithError("Bind failed: %ld.\n");
     }
     if (!socketListen(controlSocket, ListenBacklog)) {

@@ -2,6 +2,8 @@
 // The TCP control server, on the protocol's DefaultPort unless the command
 // line names another: one client for the whole run, polled once per loop pass
 // for at most one four-byte message.
+#include <cstdint>
+
 #include "platform/socket_layer.h"
 #include "protocol/protocol.h"
 
@@ -10,9 +12,11 @@ constexpr int ListenBacklog = 10;
 // The listening socket until the client connects, the client socket after.
 extern SocketHandle controlSocket;
 
-// Listens on `port`, then blocks until the one client has connected; on a
-// failure prints its message and ends the program through quitOnFailure.
-void startControlServer(unsigned short port);
+// Listens on `port` at the local IPv4 address `address` (host byte order;
+// 0 is every address), then blocks until the one client has
+// connected; on a failure prints its message and ends the program through
+// quitOnFailure.
+void startControlServer(unsigned short port, std::uint32_t address);
 
 // What one poll found.
 enum ControlPoll {

@@ -39,14 +39,19 @@ SocketHandle socketCreateTcp()
 
 bool socketBindAny(SocketHandle socket, unsigned short port)
 {
+    return socketBindIPv4(socket, INADDR_ANY, port);
+}
+
+bool socketBindIPv4(SocketHandle socket, std::uint32_t address, unsigned short port)
+{
     const int reuse = 1;
     ::setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof(reuse));
 
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(address);
+    local.sin_port = htons(port);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0;
 }
 
 bool socketListen(SocketHandle socket, int backlog)

@@ -46,6 +46,9 @@ SocketHandle socketCreateTcp();
 // refuses. On Windows the port is claimed exclusively instead, since reuse
 // there would let another program take over a bound port.
 bool socketBindAny(SocketHandle socket, unsigned short port);
+// The same on one local IPv4 address, given in host byte order (0 is every
+// address, 0x7f000001 the loopback 127.0.0.1).
+bool socketBindIPv4(SocketHandle socket, std::uint32_t address, unsigned short port);
 bool socketListen(SocketHandle socket, int backlog);
 // The port a bound socket holds (one the system chose for port 0), 0 when
 // it holds none.

@@ -61,17 +61,22 @@ SocketHandle socketCreateTcp()
 
 bool socketBindAny(SocketHandle socket, unsigned short port)
 {
+    return socketBindIPv4(socket, INADDR_ANY, port);
+}
+
+bool socketBindIPv4(SocketHandle socket, std::uint32_t address, unsigned short port)
+{
     // The form Winsock documents for servers: no other socket may bind this
     // port while we hold it, not even one that asks for address reuse.
     const BOOL exclusive = TRUE;
     ::setsockopt(socket, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive),
                  sizeof(exclusive));
 
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    address.sin_port = htons(port);
-    return ::bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+    sockaddr_in local = {};
+    local.sin_family = AF_INET;
+    local.sin_addr.s_addr = htonl(address);
+    local.sin_port = htons(port);
+    return ::bind(socket, reinterpret_cast<const sockaddr*>(&local), sizeof(local)) == 0;
 }
 
 bool socketListen(SocketHandle socket, int backlog)

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,28 @@ TEST(ViewerOptions, GoodLines)
     }
 }
 
+TEST(ViewerOptions, BindTakesOneIPv4Address)
+{
+    const struct {
+        std::vector<std::string> words;
+        std::uint32_t address;
+    } good[] = {
+        {{}, 0},
+        {{"--bind", "127.0.0.1"}, 0x7f000001},
+        {{"--bind=0.0.0.0"}, 0},
+        {{"--bind", "192.168.10.254"}, 0xc0a80afe},
+        {{"--bind", "255.255.255.255"}, 0xffffffff},
+        {{"--bind", "010.0.0.1"}, 0x0a000001},  // decimal, as it reads
+        {{"--bind", "10.0.0.1", "--bind", "127.0.0.2"}, 0x7f000002},
+    };
+    for (const auto& row : good) {
+        const Parsed parsed = parse(row.words);
+        ASSERT_TRUE(parsed.good) << parsed.why;
+        EXPECT_EQ(parsed.options.bindAddress, row.address)
+            << (row.words.empty() ? "none" : row.words.back());
+    }
+}
+
 TEST(ViewerOptions, BadLinesAreNamed)
 {
     const struct {
@@ -94,6 +117,24 @@ TEST(ViewerOptions, BadLinesAreNamed)
         {{"--port", "+80"}, "--port takes 1 ... 65535, not +80"},
         {{"--port", "8o"}, "--port takes 1 ... 65535, not 8o"},
         {{"--port", "123456"}, "--port takes 1 ... 65535, not 123456"},
+        {{"--bind"}, "--bind needs a value"},
+        {{"--bind="}, "--bind needs a value"},
+        {{"--bind", "localhost"},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not localhost"},
+        {{"--bind", "127.1"},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not 127.1"},
+        {{"--bind", "256.0.0.1"},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not 256.0.0.1"},
+        {{"--bind", "1.2.3.4.5"},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not 1.2.3.4.5"},
+        {{"--bind", "1..3.4"},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not 1..3.4"},
+        {{"--bind", "1.2.3.-4"},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not 1.2.3.-4"},
+        {{"--bind", "::1"},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not ::1"},
+        {{"--bind", "1.2.3.4 "},
+         "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not 1.2.3.4 "},
         {{"-display"}, "-display needs a value"},
         {{"--port", "5000", "-geometry"}, "-geometry needs a value"},
     };
@@ -108,8 +149,8 @@ TEST(ViewerOptions, VersionAndHelpSayWhatTheyAre)
 {
     EXPECT_STREQ(viewerVersionText(), "plasticarium 1.0");
     const std::string help = viewerHelpText();
-    for (const char* option : {"--port N", "--sleep-when-idle", "--version", "--help", "-display",
-                               "-geometry", "-sync"}) {
+    for (const char* option : {"--port N", "--bind ADDR", "--sleep-when-idle", "--version",
+                               "--help", "-display", "-geometry", "-sync"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

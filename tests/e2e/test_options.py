@@ -7,6 +7,7 @@ and the toolkit's own options still reaching the toolkit.
 
 import os
 import shutil
+import socket
 import subprocess
 import unittest
 
@@ -22,13 +23,15 @@ def without_display():
 class CommandLineTest(unittest.TestCase):
     def test_checked_before_a_display_is_needed(self):
         cases = [
-            (["--help"], 0, "usage: plasticarium [--port N] [--sleep-when-idle]"),
+            (["--help"], 0, "usage: plasticarium [--port N] [--bind ADDR] [--sleep-when-idle]"),
             (["-h"], 0, "--sleep-when-idle  draw only when something changed"),
             (["--version"], 0, "plasticarium 1.0\n"),
             (["-display", ":71", "-sync", "--version"], 0, "plasticarium 1.0\n"),
             (["--bogus"], 2, "plasticarium: unknown option --bogus (see --help)\n"),
             (["--port", "0"], 2, "plasticarium: --port takes 1 ... 65535, not 0 (see --help)\n"),
             (["--port"], 2, "plasticarium: --port needs a value (see --help)\n"),
+            (["--bind", "localhost"], 2, "plasticarium: --bind takes an IPv4 address such as "
+             "127.0.0.1 (0.0.0.0: every address), not localhost (see --help)\n"),
             (["--sleep-when-idle", "-geometry"], 2, "plasticarium: -geometry needs a value"),
         ]
         for argv, status, says in cases:
@@ -70,6 +73,36 @@ class PortTest(unittest.TestCase):
                 self.assertEqual(s.wait_exit(), 1)
                 self.assertIn("Bind failed: 98.", s.text())
                 self.assertNotIn(harness.WAITING, s.text())
+
+
+class BindTest(unittest.TestCase):
+    # (--bind, the loopback addresses that reach the viewer, those refused).
+    # Every 127.x address is this machine's own, so two of them stand for a
+    # machine's two addresses.
+    CASES = [
+        ("127.0.0.1", ["127.0.0.1"], ["127.0.0.2"]),
+        ("127.0.0.2", ["127.0.0.2"], ["127.0.0.1"]),
+        ("0.0.0.0", ["127.0.0.1", "127.0.0.2"], []),
+    ]
+
+    def test_the_viewer_listens_on_the_address_named_only(self):
+        for bind, reached, refused in self.CASES:
+            with self.subTest(bind=bind), \
+                    harness.Session(argv=[VIEWER, "--bind", bind, "--port", "56003"]) as s:
+                s.wait_for_text(harness.WAITING)
+                for address in refused:
+                    with self.assertRaises(ConnectionRefusedError, msg=address):
+                        socket.create_connection((address, 56003), timeout=10).close()
+                # Each address that reaches it: the first is its one client.
+                clients = [socket.create_connection((address, 56003), timeout=10)
+                           for address in reached]
+                s.client = clients[0]
+                s.wait_for_window()
+                s.send(b"0300S052")
+                self.assertEqual(s.reply(), b"499")
+                for client in clients:
+                    client.close()
+                s.client = None
 
 
 class ShaderFolderTest(unittest.TestCase):

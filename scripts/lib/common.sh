@@ -26,6 +26,8 @@ TEST_PACKAGES+=(python3-venv python3-pip python3-setuptools python3-wheel)
 TEST_PACKAGES+=(desktop-file-utils man-db)
 # The prompt's test types into plasticarium-remote at a terminal.
 TEST_PACKAGES+=(tmux)
+# The docs' examples as tests: the README sends bytes with nc.
+TEST_PACKAGES+=(netcat-openbsd)
 # The Windows build (scripts/windows): the cross compilers, the exes' icon
 # (rendered from its SVG), the panel's font, the zip and the installer;
 # dpkg-source unpacks the source packages built with Debian's patches.

@@ -14,8 +14,10 @@ Environment (set by the Windows build's CTest):
 """
 
 import os
+import re
 import shutil
 import subprocess
+import time
 import unittest
 
 import harness
@@ -116,6 +118,103 @@ class AcrossSystemsTest(unittest.TestCase):
                     done = run_windows_remote(args)
                     self.assertEqual(done.returncode, status, done.stderr)
                     self.assertIn(said, done.stderr)
+
+
+def readme_commands(text):
+    """The command lines of README.txt: lines indented as its examples are
+    (four blanks or more) that begin with a program (a word ending in .exe)."""
+    return [line.strip() for line in text.splitlines()
+            if line.startswith("    ") and re.match(r"\s+\S+\.exe(\s|$)", line)]
+
+
+class ReadmeTxtCommands(unittest.TestCase):
+    """Every command of the zip's README.txt, typed at a prompt in the
+    unpacked folder as the README says, against the Linux build's viewer (a
+    viewer like any other to the client)."""
+
+    # The commands no case here runs, and the test that runs them.
+    ELSEWHERE = {
+        r"plasticarium-VERSION-setup.exe /S /D=C:\Tools\Plasticarium":
+            "package.test_windows_installer installs silently with /S and /D= last, unquoted, "
+            "into a folder with spaces in its name",
+    }
+
+    def setUp(self):
+        with open(WINDOWS.exe("README.txt"), encoding="utf-8") as readme:
+            self.commands = readme_commands(readme.read())
+        self.display = harness.Display()
+        self.addCleanup(self.display.close)
+        wine = WINDOWS.prefix.running(self.display)
+        wine.__enter__()
+        self.addCleanup(wine.__exit__, None, None, None)
+
+    def run_line(self, line, timeout=120):
+        return WINDOWS.prefix.run_line(line, self.display, timeout=timeout,
+                                       cwd=os.path.dirname(WINDOWS.exe("README.txt")),
+                                       capture_output=True, text=True)
+
+    def test_each_command_is_run_here_or_named_where_it_is(self):
+        ran = {self.exchange, self.preset, self.through_the_hub}
+        self.assertEqual(sorted(set(self.commands) - set(self.ELSEWHERE)),
+                         sorted(c for c in self.commands if self.case_for(c) in ran))
+        for command in self.ELSEWHERE:
+            self.assertIn(command, self.commands, "ELSEWHERE names a command the README lacks")
+
+    def case_for(self, command):
+        if command.startswith("plasticarium-remote.exe \"mode surface\""):
+            return self.exchange
+        if "examples\\presets\\" in command:
+            return self.preset
+        if "--port 55556" in command:
+            return self.through_the_hub
+        return None
+
+    def test_each_command_does_what_the_readme_says(self):
+        for command in self.commands:
+            case = self.case_for(command)
+            if case is None:
+                continue
+            with self.subTest(command=command):
+                case(command)
+
+    def exchange(self, command):
+        # "shows the surface patch, prints 499, raises point 5 and prints 519"
+        with harness.Session(argv=[LINUX_VIEWER], display=self.display) as viewer:
+            viewer.wait_for_text(harness.WAITING)
+            done = self.run_line(command)
+            self.assertEqual((done.returncode, unix_lines(done.stdout)), (0, "499\n519\n"),
+                             done.stderr)
+
+    def preset(self, command):
+        with harness.Session(argv=[LINUX_VIEWER], display=self.display) as viewer:
+            viewer.wait_for_text(harness.WAITING)
+            done = self.run_line(command)
+            self.assertEqual(done.returncode, 0, done.stderr)
+
+    def through_the_hub(self, command):
+        # The session's hub holds the viewer; the script joins through it
+        # and plays: its first messages reach the hub (the whole tour takes
+        # over a minute, so it is ended there).
+        with harness.Session(argv=[LINUX_VIEWER], display=self.display) as viewer:
+            viewer.wait_for_text(harness.WAITING)
+            hub = harness.Program(["wine", WINDOWS.exe("plasticarium-hub.exe")],
+                                  env=dict(self.display.env, **WINDOWS.env))
+            self.addCleanup(hub.stop)
+            hub.wait_for_text("plasticarium-hub ready", 60)
+            watcher = harness.Watcher()
+            self.addCleanup(watcher.close)
+            watcher.lines_until_ready()
+            batch = os.path.join(WINDOWS.prefix.scratch, "tour.cmd")
+            with open(batch, "w", newline="\r\n") as script:
+                script.write("@cd /d %s\n@%s\n" % (harness.windows_path(
+                    os.path.dirname(WINDOWS.exe("README.txt"))), command))
+            remote = harness.Program(["wine", "cmd", "/c", harness.windows_path(batch)],
+                                     env=dict(self.display.env, **WINDOWS.env))
+            self.addCleanup(remote.stop)
+            joined = watcher.until(lambda line: line.startswith("join "), timeout=60)[-1]
+            client = joined.split()[1]
+            # The tour's first line: the elevation swept from 0.
+            watcher.until(lambda line: line == "send %s 3000" % client, timeout=60)
 
 
 if __name__ == "__main__":

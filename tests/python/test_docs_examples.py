@@ -1,4 +1,5 @@
-"""Every Python example in docs/python.md, run as the user would run it,
+"""Every Python example of the README and docs/*.md (most are in
+docs/python.md), run as the user would run it,
 each against a fresh viewer on the harness (with plasticarium-hub in front
 of it for an example that goes through the hub): it must end with status 0
 and print exactly the output block that follows it on the page, and an
@@ -15,7 +16,9 @@ import harness
 
 SOURCE = os.environ["PLASTICARIUM_SOURCE"]
 HUB = os.environ.get("PLASTICARIUM_HUB")
-PAGE = os.path.join(SOURCE, "docs", "python.md")
+PAGES = ["README.md"] + sorted(os.path.join("docs", name)
+                               for name in os.listdir(os.path.join(SOURCE, "docs"))
+                               if name.endswith(".md"))
 FENCE = re.compile(r"^```(\w*)\n(.*?)^```\n", re.S | re.M)
 
 
@@ -45,20 +48,24 @@ class PageExamples(unittest.TestCase):
         self.assertEqual(examples(page), [(2, "print(1)\n", "1\n"), (9, "print(2)\n", None)])
 
     def test_each_example_prints_what_the_page_shows(self):
-        with open(PAGE, encoding="utf-8") as page:
-            found = examples(page.read())
-        self.assertGreater(len(found), 0, "no python block in " + PAGE)
+        found = []
+        for page in PAGES:
+            with open(os.path.join(SOURCE, page), encoding="utf-8") as text:
+                found += [(page,) + example for example in examples(text.read())]
+        self.assertGreater(len(found), 0, "no python block in the docs")
         scratch = tempfile.mkdtemp(prefix="plasticarium-doc-")
-        for line, program, output in found:
-            with self.subTest(line=line):
+        for page, line, program, output in found:
+            with self.subTest(page=page, line=line):
                 path = os.path.join(scratch, "example_%d.py" % line)
                 with open(path, "w", encoding="utf-8") as file:
                     file.write(program)
                 through_hub = "55556" in program or "watch(" in program
                 if through_hub and not HUB:
                     self.skipTest("plasticarium-hub is not built")
-                if "connect(" in program or through_hub:
+                if "connect(" in program or "create_connection(" in program or through_hub:
                     with harness.Session() as session:
+                        # A plain socket tries once: the viewer listens first.
+                        session.wait_for_text(harness.WAITING, 30)
                         hub = None
                         if through_hub:
                             hub = harness.Program([HUB, "--connect-timeout", "30"])

@@ -132,9 +132,9 @@ class ReadmeTxtCommands(unittest.TestCase):
     unpacked folder as the README says, against the Linux build's viewer (a
     viewer like any other to the client)."""
 
-    # The commands no case here runs, and the test that runs them.
+    # The commands no case here runs (as patterns), and the test that runs them.
     ELSEWHERE = {
-        r"plasticarium-VERSION-setup.exe /S /D=C:\Tools\Plasticarium":
+        r"plasticarium-\S+-setup\.exe /S /D=C:\\Tools\\Plasticarium":
             "package.test_windows_installer installs silently with /S and /D= last, unquoted, "
             "into a folder with spaces in its name",
     }
@@ -154,11 +154,13 @@ class ReadmeTxtCommands(unittest.TestCase):
                                        capture_output=True, text=True)
 
     def test_each_command_is_run_here_or_named_where_it_is(self):
-        ran = {self.exchange, self.preset, self.through_the_hub}
-        self.assertEqual(sorted(set(self.commands) - set(self.ELSEWHERE)),
-                         sorted(c for c in self.commands if self.case_for(c) in ran))
-        for command in self.ELSEWHERE:
-            self.assertIn(command, self.commands, "ELSEWHERE names a command the README lacks")
+        elsewhere = [c for c in self.commands
+                     if any(re.fullmatch(pattern, c) for pattern in self.ELSEWHERE)]
+        self.assertEqual([c for c in self.commands if c not in elsewhere],
+                         [c for c in self.commands if self.case_for(c) is not None])
+        for pattern in self.ELSEWHERE:
+            self.assertTrue(any(re.fullmatch(pattern, c) for c in self.commands),
+                            "ELSEWHERE names a command the README lacks: " + pattern)
 
     def case_for(self, command):
         if command.startswith("plasticarium-remote.exe \"mode surface\""):

@@ -181,6 +181,17 @@ class Place:
         os.symlink(BUILD, os.path.join(self.path, "build"))
         for name in LENT:
             os.symlink(os.path.join(SOURCE, name), os.path.join(self.path, name))
+        # A pip install builds in the package's folder: a copy of its own,
+        # so that nothing is left in the source tree.
+        os.remove(os.path.join(self.path, "tools"))
+        os.mkdir(os.path.join(self.path, "tools"))
+        for name in os.listdir(os.path.join(SOURCE, "tools")):
+            if name != "python":
+                os.symlink(os.path.join(SOURCE, "tools", name),
+                           os.path.join(self.path, "tools", name))
+        shutil.copytree(os.path.join(SOURCE, "tools", "python"),
+                        os.path.join(self.path, "tools", "python"),
+                        ignore=shutil.ignore_patterns("__pycache__", "build", "*.egg-info"))
         self.home = os.path.join(self.path, "home")
         os.mkdir(self.home)
         self.env = harness.viewer_env(display, {

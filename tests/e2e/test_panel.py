@@ -55,8 +55,8 @@ def code_in(text):
     return int(match.group(1)) if match else None
 
 
-@unittest.skipUnless(PANEL, "plasticarium-panel is not built")
-class PanelDrivesTheViewer(unittest.TestCase):
+class PanelBesideTheViewer(unittest.TestCase):
+    """What the classes of the panel beside a viewer share (no cases of its own)."""
 
     def start(self, window_manager=False, args=(), viewer=True):
         """A display, the viewer on it (unless `viewer` is False) and the panel."""
@@ -74,6 +74,11 @@ class PanelDrivesTheViewer(unittest.TestCase):
             self.session.wait_for_window()
             self.panel.wait_ready_link()
         return self.panel
+
+
+@unittest.skipUnless(PANEL, "plasticarium-panel is not built")
+class PanelDrivesTheViewer(PanelBesideTheViewer):
+    """Its buttons, sliders and keys, judged by the viewer's picture and replies."""
 
     def test_mode_buttons_and_toggles_change_the_picture(self):
         panel = self.start()
@@ -217,6 +222,172 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertEqual(self.session.wait_exit(), 0)
         panel.wait_for(lambda p: p.phase() == "lost", "the panel did not see the viewer end")
         self.assertTrue(panel.alive())
+
+    def test_undo_after_a_mode_change_brings_the_picture_back(self):
+        panel = self.start()
+        panel.key("4")
+        panel.click("point-5")
+        panel.click("coord-y")
+        panel.drag("displacement", 0.5, 0.8)
+        panel.drag("elevation", 0.0, 0.05)
+        panel.click("solid")
+        panel.wait_idle()
+        made = steady_picture(self.session)
+        panel.key("2")
+        panel.wait_idle()
+        twisted = picture_changes(self.session, made, "the mode change changed nothing")
+        panel.key("ctrl+z")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-surface"), "on")
+        back = steady_picture(self.session)
+        self.assertLess(back.difference(made), 50, "undo did not bring the picture back")
+        self.assertTrue(panel.text_of("displacement").startswith("point 5 y"))
+        panel.key("ctrl+y")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-twist"), "on")
+        self.assertLess(steady_picture(self.session).difference(twisted), 50,
+                        "redo did not bring the twist back")
+        # The button does what the key does.
+        panel.click("undo")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(made), 50)
+
+    def test_keep_camera_holds_the_elevation_across_a_mode_change(self):
+        panel = self.start()
+        self.assertEqual(panel.text_of("keep-camera"), "on")
+        panel.key("2", "e", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "Page_Up")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 50)
+        panel.key("3")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-bend"), "on")
+        self.assertEqual(code_in(panel.text_of("elevation")), 50)
+        kept = steady_picture(self.session)
+        # Without it the viewer's own reset shows: the camera at 0.
+        panel.click("keep-camera")
+        self.assertEqual(panel.text_of("keep-camera"), "off")
+        panel.key("3")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 0)
+        flat = picture_changes(self.session, kept, "the camera was kept without keep-camera")
+        # Reset view, then the kept camera again: the same picture as kept.
+        panel.key("k", "e", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "3")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(kept), 50)
+        panel.click("reset-view")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(flat), 50)
+
+    def test_reset_net_and_backspace_put_what_they_name_at_rest(self):
+        panel = self.start()
+        panel.key("4")
+        panel.wait_idle()
+        rest = steady_picture(self.session)
+        panel.click("point-5")
+        panel.click("coord-z")
+        panel.drag("displacement", 0.5, 0.9)
+        panel.click("point-10")
+        panel.drag("displacement", 0.5, 0.1)
+        panel.wait_idle()
+        picture_changes(self.session, rest, "moving two points changed nothing")
+        panel.key("n")
+        panel.wait_idle()
+        self.assertLess(steady_picture(self.session).difference(rest), 50,
+                        "Reset net left a point moved")
+        # Backspace puts the slider in focus at rest, and only that one.
+        panel.key("e", "Page_Up", "Page_Up", "Page_Up")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 30)
+        picture_changes(self.session, rest, "the elevation changed nothing")
+        panel.key("BackSpace")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("elevation")), 0)
+        self.assertLess(steady_picture(self.session).difference(rest), 50,
+                        "Backspace did not put the elevation at rest")
+
+    def test_the_rest_values_read_as_the_viewers_true_values(self):
+        panel = self.start()
+        top = panel.places("mode-taper")[0][1]
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
+        # The first query reports the centre: the viewer's 499 for 0.
+        panel.key("a")
+        panel.wait_idle()
+        self.assertIn("replied 499", panel.text_of("reply"))
+        self.assertIn("centre at rest", panel.text_of("reply"))
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
+        # The reply line had its room from the start.
+        self.assertEqual(panel.places("mode-taper")[0][1], top)
+        panel.key("Right")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.002 (code 500)")
+        panel.key("Left")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("centre"), "taper centre -0.002 (code 499)")
+        # Back to rest exactly: right-click, and the viewer's reply agrees.
+        panel.click("centre", 0.5)
+        panel.click("centre", button=3)
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
+        # A value whose reply truncates: the slider and the reply line agree.
+        panel.key("4", "v")
+        # (Point 0 x rests at -3: code 500 sets -2.99, which reads back as 499.)
+        panel.key("Right")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("displacement")), 500)
+        panel.click("point-0")
+        panel.wait_idle()
+        self.assertEqual(code_in(panel.text_of("displacement")), 500)
+        self.assertIn("replied 499", panel.text_of("reply"))
+        self.assertIn("keeps code 500, which reads back as 499", panel.text_of("reply"))
+
+    def test_a_preset_played_twice_gives_the_same_picture(self):
+        panel = self.start()
+        def play(title):
+            panel.click("presets")
+            panel.wait_for(lambda p: title in p.texts("preset"), "no preset %r in the menu" % title)
+            place = [at for at in panel.places("preset") if at[4] == title][0]
+            left, top = panel.origin()
+            panel.click_at(left + place[0] + 10, top + place[1] + 5)
+            panel.wait_for(lambda p: p.state().get("playing") == 0 and not p.places("preset"),
+                           "the preset did not play")
+            panel.wait_idle()
+            return steady_picture(self.session)
+        self.assertGreaterEqual(len(panel.texts("preset")) or int(panel.text_of("presets")), 10)
+        first = play("Classic bend")
+        self.assertEqual(panel.text_of("mode-bend"), "on")
+        # Anything in between: another mode and the camera; the toggles stay
+        # as the preset left them, unlike a fresh viewer's, so a preset that
+        # flipped them instead of setting them would give another picture.
+        panel.key("4", "e", "Page_Up", "Page_Up")
+        panel.wait_idle()
+        picture_changes(self.session, first, "the changes in between showed nothing")
+        second = play("Classic bend")
+        self.assertLess(second.difference(first), 50, "the preset gave another picture")
+        # Undo goes back to before it.
+        panel.key("ctrl+z")
+        panel.wait_idle()
+        self.assertEqual(panel.text_of("mode-surface"), "on")
+
+    def test_an_untouched_panel_costs_no_cpu(self):
+        panel = self.start()
+        panel.click("mode-surface")
+        panel.wait_idle()
+        # Its frames after the click drawn, it waits in poll for what comes next.
+        harness.wait_until(lambda: harness.blocked_in_poll(panel.program.pid), 30,
+                           "the panel never came to wait in poll")
+        used = panel.cpu_seconds()
+        viewer_used = self.session.program.cpu_seconds()
+        time.sleep(5)
+        idle = panel.cpu_seconds() - used
+        viewer = self.session.program.cpu_seconds() - viewer_used
+        print("CPU in 5 s untouched: panel %.3f s, the viewer beside it %.3f s" % (idle, viewer))
+        # A loop that drew or polled without waiting would use the whole 5 s.
+        self.assertLess(idle, 0.1)
+
+
+@unittest.skipUnless(PANEL, "plasticarium-panel is not built")
+class PanelScripts(PanelBesideTheViewer):
+    """Recording, saving and playing scripts, and saving pictures."""
 
     @unittest.skipUnless(REMOTE, "plasticarium-remote is not built")
     def test_a_recorded_script_replays_the_same_picture_with_the_remote(self):
@@ -364,6 +535,41 @@ class PanelDrivesTheViewer(unittest.TestCase):
         panel.key("Escape")
         panel.wait_for(lambda p: p.state().get("playing") == 0, "Escape did not stop the tour")
 
+    def test_save_picture_writes_the_viewers_picture_as_a_png(self):
+        scratch = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, scratch)
+        folder = os.path.join(scratch, "slides")
+        panel = self.start(args=["--pictures", folder])
+        panel.key("4")
+        panel.key("w")
+        panel.wait_idle()
+        shown = steady_picture(self.session)
+        panel.key("F12")
+        panel.wait_for(lambda p: any("saved picture" in line for line in p.texts("log")),
+                       "F12 saved no picture")
+        saved = [name for name in os.listdir(folder) if name.endswith(".png")]
+        self.assertEqual(len(saved), 1, saved)
+        self.assertRegex(saved[0], r"^plasticarium-\d{4}-\d\d-\d\d-\d{6}-surface\.png$")
+        path = os.path.join(folder, saved[0])
+        self.assertIn(path, " ".join(panel.texts("log")))
+        picture = harness.Image.load_png(path)
+        self.assertEqual((picture.width, picture.height), (600, 360))
+        self.assertEqual(picture.difference(shown), 0, "the PNG is not the viewer's picture")
+        # The button does the same, and a second picture in the same second
+        # does not replace the first.
+        panel.click("save-picture")
+        panel.click("save-picture")
+        panel.wait_for(lambda p: len([n for n in os.listdir(folder) if n.endswith(".png")]) == 3,
+                       "the button did not save two more pictures")
+        # Three long log lines: the key help stays whole inside the window.
+        _, top, _, height, _ = panel.places("key-help")[0]
+        self.assertLessEqual(top + height, panel.geometry()[3])
+
+
+@unittest.skipUnless(PANEL, "plasticarium-panel is not built")
+class PanelFindsTheViewer(PanelBesideTheViewer):
+    """A viewer that is not there yet, one taken by another client, and --launch."""
+
     def test_viewer_absent_then_started(self):
         panel = self.start(viewer=False)
         # A refused try is shown; the viewer started after it is found by a
@@ -411,199 +617,6 @@ class PanelDrivesTheViewer(unittest.TestCase):
         self.assertEqual(panel.program.wait(30), 0)
         harness.wait_until(lambda: not self.display.window_ids(harness.TITLE), 20,
                            "the viewer's window stayed")
-
-    def test_save_picture_writes_the_viewers_picture_as_a_png(self):
-        scratch = harness.scratch_dir()
-        self.addCleanup(shutil.rmtree, scratch)
-        folder = os.path.join(scratch, "slides")
-        panel = self.start(args=["--pictures", folder])
-        panel.key("4")
-        panel.key("w")
-        panel.wait_idle()
-        shown = steady_picture(self.session)
-        panel.key("F12")
-        panel.wait_for(lambda p: any("saved picture" in line for line in p.texts("log")),
-                       "F12 saved no picture")
-        saved = [name for name in os.listdir(folder) if name.endswith(".png")]
-        self.assertEqual(len(saved), 1, saved)
-        self.assertRegex(saved[0], r"^plasticarium-\d{4}-\d\d-\d\d-\d{6}-surface\.png$")
-        path = os.path.join(folder, saved[0])
-        self.assertIn(path, " ".join(panel.texts("log")))
-        picture = harness.Image.load_png(path)
-        self.assertEqual((picture.width, picture.height), (600, 360))
-        self.assertEqual(picture.difference(shown), 0, "the PNG is not the viewer's picture")
-        # The button does the same, and a second picture in the same second
-        # does not replace the first.
-        panel.click("save-picture")
-        panel.click("save-picture")
-        panel.wait_for(lambda p: len([n for n in os.listdir(folder) if n.endswith(".png")]) == 3,
-                       "the button did not save two more pictures")
-        # Three long log lines: the key help stays whole inside the window.
-        _, top, _, height, _ = panel.places("key-help")[0]
-        self.assertLessEqual(top + height, panel.geometry()[3])
-
-    def test_undo_after_a_mode_change_brings_the_picture_back(self):
-        panel = self.start()
-        panel.key("4")
-        panel.click("point-5")
-        panel.click("coord-y")
-        panel.drag("displacement", 0.5, 0.8)
-        panel.drag("elevation", 0.0, 0.05)
-        panel.click("solid")
-        panel.wait_idle()
-        made = steady_picture(self.session)
-        panel.key("2")
-        panel.wait_idle()
-        twisted = picture_changes(self.session, made, "the mode change changed nothing")
-        panel.key("ctrl+z")
-        panel.wait_idle()
-        self.assertEqual(panel.text_of("mode-surface"), "on")
-        back = steady_picture(self.session)
-        self.assertLess(back.difference(made), 50, "undo did not bring the picture back")
-        self.assertTrue(panel.text_of("displacement").startswith("point 5 y"))
-        panel.key("ctrl+y")
-        panel.wait_idle()
-        self.assertEqual(panel.text_of("mode-twist"), "on")
-        self.assertLess(steady_picture(self.session).difference(twisted), 50,
-                        "redo did not bring the twist back")
-        # The button does what the key does.
-        panel.click("undo")
-        panel.wait_idle()
-        self.assertLess(steady_picture(self.session).difference(made), 50)
-
-    def test_keep_camera_holds_the_elevation_across_a_mode_change(self):
-        panel = self.start()
-        self.assertEqual(panel.text_of("keep-camera"), "on")
-        panel.key("2", "e", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "Page_Up")
-        panel.wait_idle()
-        self.assertEqual(code_in(panel.text_of("elevation")), 50)
-        panel.key("3")
-        panel.wait_idle()
-        self.assertEqual(panel.text_of("mode-bend"), "on")
-        self.assertEqual(code_in(panel.text_of("elevation")), 50)
-        kept = steady_picture(self.session)
-        # Without it the viewer's own reset shows: the camera at 0.
-        panel.click("keep-camera")
-        self.assertEqual(panel.text_of("keep-camera"), "off")
-        panel.key("3")
-        panel.wait_idle()
-        self.assertEqual(code_in(panel.text_of("elevation")), 0)
-        flat = picture_changes(self.session, kept, "the camera was kept without keep-camera")
-        # Reset view, then the kept camera again: the same picture as kept.
-        panel.key("k", "e", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "Page_Up", "3")
-        panel.wait_idle()
-        self.assertLess(steady_picture(self.session).difference(kept), 50)
-        panel.click("reset-view")
-        panel.wait_idle()
-        self.assertLess(steady_picture(self.session).difference(flat), 50)
-
-    def test_reset_net_and_backspace_put_what_they_name_at_rest(self):
-        panel = self.start()
-        panel.key("4")
-        panel.wait_idle()
-        rest = steady_picture(self.session)
-        panel.click("point-5")
-        panel.click("coord-z")
-        panel.drag("displacement", 0.5, 0.9)
-        panel.click("point-10")
-        panel.drag("displacement", 0.5, 0.1)
-        panel.wait_idle()
-        picture_changes(self.session, rest, "moving two points changed nothing")
-        panel.key("n")
-        panel.wait_idle()
-        self.assertLess(steady_picture(self.session).difference(rest), 50,
-                        "Reset net left a point moved")
-        # Backspace puts the slider in focus at rest, and only that one.
-        panel.key("e", "Page_Up", "Page_Up", "Page_Up")
-        panel.wait_idle()
-        self.assertEqual(code_in(panel.text_of("elevation")), 30)
-        picture_changes(self.session, rest, "the elevation changed nothing")
-        panel.key("BackSpace")
-        panel.wait_idle()
-        self.assertEqual(code_in(panel.text_of("elevation")), 0)
-        self.assertLess(steady_picture(self.session).difference(rest), 50,
-                        "Backspace did not put the elevation at rest")
-
-    def test_the_rest_values_read_as_the_viewers_true_values(self):
-        panel = self.start()
-        top = panel.places("mode-taper")[0][1]
-        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
-        # The first query reports the centre: the viewer's 499 for 0.
-        panel.key("a")
-        panel.wait_idle()
-        self.assertIn("replied 499", panel.text_of("reply"))
-        self.assertIn("centre at rest", panel.text_of("reply"))
-        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
-        # The reply line had its room from the start.
-        self.assertEqual(panel.places("mode-taper")[0][1], top)
-        panel.key("Right")
-        panel.wait_idle()
-        self.assertEqual(panel.text_of("centre"), "taper centre 0.002 (code 500)")
-        panel.key("Left")
-        panel.wait_idle()
-        self.assertEqual(panel.text_of("centre"), "taper centre -0.002 (code 499)")
-        # Back to rest exactly: right-click, and the viewer's reply agrees.
-        panel.click("centre", 0.5)
-        x, y = panel.point("centre")
-        panel._xdotool("mousemove", "--sync", x, y, "click", 3)
-        panel.wait_idle()
-        self.assertEqual(panel.text_of("centre"), "taper centre 0.000 (rest, code 499)")
-        # A value whose reply truncates: the slider and the reply line agree.
-        panel.key("4", "v")
-        # (Point 0 x rests at -3: code 500 sets -2.99, which reads back as 499.)
-        panel.key("Right")
-        panel.wait_idle()
-        self.assertEqual(code_in(panel.text_of("displacement")), 500)
-        panel.click("point-0")
-        panel.wait_idle()
-        self.assertEqual(code_in(panel.text_of("displacement")), 500)
-        self.assertIn("replied 499", panel.text_of("reply"))
-        self.assertIn("keeps code 500, which reads back as 499", panel.text_of("reply"))
-
-
-    def test_a_preset_played_twice_gives_the_same_picture(self):
-        panel = self.start()
-        def play(title):
-            panel.click("presets")
-            panel.wait_for(lambda p: title in p.texts("preset"), "no preset %r in the menu" % title)
-            place = [at for at in panel.places("preset") if at[4] == title][0]
-            left, top = panel.origin()
-            panel._xdotool("mousemove", "--sync", left + place[0] + 10, top + place[1] + 5,
-                           "click", 1)
-            panel.wait_for(lambda p: p.state().get("playing") == 0 and not p.places("preset"),
-                           "the preset did not play")
-            panel.wait_idle()
-            return steady_picture(self.session)
-        self.assertGreaterEqual(len(panel.texts("preset")) or int(panel.text_of("presets")), 10)
-        first = play("Classic bend")
-        self.assertEqual(panel.text_of("mode-bend"), "on")
-        # Anything in between: another mode and the camera; the toggles stay
-        # as the preset left them, unlike a fresh viewer's, so a preset that
-        # flipped them instead of setting them would give another picture.
-        panel.key("4", "e", "Page_Up", "Page_Up")
-        panel.wait_idle()
-        picture_changes(self.session, first, "the changes in between showed nothing")
-        second = play("Classic bend")
-        self.assertLess(second.difference(first), 50, "the preset gave another picture")
-        # Undo goes back to before it.
-        panel.key("ctrl+z")
-        panel.wait_idle()
-        self.assertEqual(panel.text_of("mode-surface"), "on")
-
-    def test_an_untouched_panel_costs_no_cpu(self):
-        panel = self.start()
-        panel.click("mode-surface")
-        panel.wait_idle()
-        time.sleep(1)
-        used = panel.cpu_seconds()
-        viewer_used = self.session.program.cpu_seconds()
-        time.sleep(5)
-        idle = panel.cpu_seconds() - used
-        viewer = self.session.program.cpu_seconds() - viewer_used
-        print("CPU in 5 s untouched: panel %.3f s, the viewer beside it %.3f s" % (idle, viewer))
-        # A loop that drew or polled without waiting would use the whole 5 s.
-        self.assertLess(idle, 0.1)
-
 
 HUB = os.environ.get("PLASTICARIUM_HUB", "")
 # The colour of a net point's button once the point has moved from rest.
@@ -851,8 +864,8 @@ class ScriptsRunOnADesktop(unittest.TestCase):
             self.assertIsNotNone(environment, "no %s runs on the display" % program)
             self.assertIsNone(environment.get("LIBGL_ALWAYS_SOFTWARE"), program)
         # Escape in the viewer ends the viewer, and the run with it.
-        display.run(["xdotool", "mousemove", "--sync", "300", "180", "key", "Escape"],
-                    check=True)
+        display.move_pointer(300, 180)
+        display.run(["xdotool", "key", "Escape"], check=True)
         self.assertEqual(run.wait(30), 0, run.text())
         harness.wait_until(lambda: not display.window_ids(harness.PANEL_TITLE), 20,
                            "the panel outlived the run")

@@ -74,11 +74,6 @@ def cpu_ticks(pid):
     return int(fields[11]) + int(fields[12])
 
 
-def press_escape(display):
-    display.run(["xdotool", "mousemove", "300", "180"], check=True)
-    display.run(["xdotool", "key", "Escape"], check=True)
-
-
 # The flood -----------------------------------------------------------------
 
 def random_message(rng):
@@ -292,7 +287,7 @@ class ClientGoneTest(unittest.TestCase):
             self.assertTrue(s.alive(), "the viewer ended (%s): %r"
                             % (s.process.returncode, s.text()))
             self.assertEqual(len(s.window_ids()), 1)
-            press_escape(s.display)
+            s.press_key("Escape")
             self.assertEqual(s.wait_exit(), 0)
 
     def test_half_close_runs_on_and_a_second_client_is_never_read(self):
@@ -337,7 +332,7 @@ class ClientGoneTest(unittest.TestCase):
             finally:
                 second.close()
 
-            press_escape(s.display)
+            s.press_key("Escape")
             self.assertEqual(s.wait_exit(), 0)
             # The viewer's shutdown ends the stream of the half-closed client.
             self.assertTrue(harness.end_of_stream(s.client, skip_unread=True))

@@ -37,14 +37,6 @@ def tearDownModule():
 
 # Helpers beyond the harness ------------------------------------------------
 
-def press_key(session, key):
-    """Types one key with the pointer over the middle of the viewer's window."""
-    x, y, width, height = session.window_geometry()
-    session.display.run(["xdotool", "mousemove", str(x + width // 2), str(y + height // 2)],
-                        check=True)
-    session.display.run(["xdotool", "key", key], check=True)
-
-
 def window_property(display, window_id, name):
     return display.run(["xprop", "-id", window_id, name]).strip()
 
@@ -327,7 +319,7 @@ class ClientLifetimeTest(unittest.TestCase):
                             # The first client is still served.
                             s.send(b"S000")
                             self.assertEqual(s.reply(), b"000")
-                        press_key(s, "Escape")
+                        s.press_key("Escape")
                         self.assertEqual(s.wait_exit(), 0)
                     finally:
                         second.close()
@@ -342,7 +334,7 @@ class ClientLifetimeTest(unittest.TestCase):
             self.assertTrue(s.alive(), s.text())
             # Still drawing: the window is there and the loop takes keys.
             self.assertEqual(len(s.window_ids()), 1)
-            press_key(s, "Escape")
+            s.press_key("Escape")
             self.assertEqual(s.wait_exit(), 0)
 
     def test_replies_to_a_vanished_client_do_not_end_the_viewer(self):
@@ -353,7 +345,7 @@ class ClientLifetimeTest(unittest.TestCase):
             s.client = None
             s.settle(1.0)
             self.assertTrue(s.alive(), s.text())
-            press_key(s, "Escape")
+            s.press_key("Escape")
             self.assertEqual(s.wait_exit(), 0)
 
 
@@ -379,7 +371,7 @@ class ShutdownTest(unittest.TestCase):
     def test_escape_ends_with_status_zero_and_end_of_stream(self):
         with VIEWER.session() as s:
             s.connect()
-            press_key(s, "Escape")
+            s.press_key("Escape")
             self.assertEqual(s.wait_exit(), 0)
             self.assertTrue(harness.end_of_stream(s.client))
 
@@ -387,7 +379,7 @@ class ShutdownTest(unittest.TestCase):
         with VIEWER.session() as s:
             s.connect()
             for key in ("q", "Q", "Return", "F1", "Up"):
-                press_key(s, key)
+                s.press_key(key)
             # Two more passes of the loop, each with its event handling,
             # have run once two queries sent after the keys are answered.
             s.frame_on_screen()
@@ -395,7 +387,7 @@ class ShutdownTest(unittest.TestCase):
             s.send(b"S000")
             self.assertEqual(s.reply(), b"499")
             # The keys did reach the window: Escape, sent the same way, quits.
-            press_key(s, "Escape")
+            s.press_key("Escape")
             self.assertEqual(s.wait_exit(), 0)
 
     def test_restart_right_after_quit_binds(self):

@@ -10,11 +10,17 @@ Parts (each a module of its own):
   socket only, ``-noreset``), ``Display(window_manager=True)`` adds openbox
   (``window_manager="icewm"`` another manager, ``window_manager_args`` its
   options) and waits until it manages windows, ``Display(name=":0")`` uses a display
-  that exists (``software_gl=False``: its programs use its graphics card). ``run(argv)`` runs an X client there; ``window_ids(title)``,
+  that exists (``software_gl=False``: its programs use its graphics card).
+  ``run(argv)`` runs an X client there; ``window_ids(title)``,
   ``viewable_window(title)``, ``window_geometry(title)`` find windows;
-  ``screenshot(x, y, w, h)`` reads the screen with xwd.
+  ``pointer()`` and ``move_pointer(x, y)`` (returns once the pointer is
+  there); ``screenshot(x, y, w, h)`` reads the screen with xwd.
 - picture: ``Image`` (pixels, crop, counts, differences, ``save_png``,
   ``load_png``), ``xwd_region``, ``png_bytes`` and ``png_pixels``.
+- deadline: ``run_tests(names, case_timeout)`` runs test modules with a
+  time limit on each case and prints the seconds each took;
+  ``test_classes(path)`` names a test file's classes from its source, for a
+  test entry each (``python3 -m harness test-classes FILE ...``).
 - waiting: ``wait_until(predicate, timeout, message)`` polls until true;
   ``steady(take, timeout, message)`` waits until two takes agree (a screen
   that has stopped changing).
@@ -51,7 +57,8 @@ Parts (each a module of its own):
   ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
   ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
   ``wait_exit()``, ``frame_on_screen()`` (returns once the screen shows
-  the state after the messages handled so far), ``text_after_connect()``
+  the state after the messages handled so far), ``press_key(key)`` (into
+  its window), ``text_after_connect()``
   (the console after "Client Connected!"); it fails on a sanitizer
   report at ``close()``. ``ShaderFolder()`` is a scratch copy of the five
   shader files for tests that break one (``file``, ``read``, ``write``,
@@ -73,8 +80,11 @@ Parts (each a module of its own):
   ``placed``).
 - panel: ``Panel(display, args)`` starts plasticarium-panel (PLASTICARIUM_PANEL)
   and drives it with xdotool: ``wait_ready()``, ``click(name)``,
-  ``drag(name, start, end)``, ``key(...)``, ``text_of(name)`` (what a control
-  shows), ``wait_idle()`` (all sent and answered), ``screenshot()``,
+  ``click_at(x, y)``, ``drag(name, start, end)``, ``key(...)``,
+  ``type_text(text)``, each returning once the panel has handled it (its
+  count of clicks and keys), ``text_of(name)`` (what a control shows),
+  ``wait_idle()`` (every click and key handled, all they queued sent and
+  answered), ``screenshot()``,
   ``cpu_seconds()``; ``picture_beside_viewer()`` poses the viewer and the
   panel side by side for a picture.
 - terminal: ``Terminal(argv, env)`` runs a program at a real terminal (a

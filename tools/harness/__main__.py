@@ -8,12 +8,16 @@
                                           python3 -m unittest -v runs them, each
                                           case failing by name after S seconds
                                           (default 240)
+   python3 -m harness test-classes FILE ...
+                                          MODULE.CLASS of every test class
+                                          of the files, one a line, read
+                                          from their source
 """
 
 import subprocess
 import sys
 
-from .deadline import run_tests
+from .deadline import list_test_classes, run_tests
 from .display import XVFB_SCREEN, Display
 from .network import exec_isolated, namespace_prefix
 
@@ -34,6 +38,8 @@ def main(argv):
         return on_display(argv[2], argv[3:])
     if argv[:1] == ["on-display"] and len(argv) >= 2 and argv[1] != "--screen":
         return on_display(XVFB_SCREEN, argv[1:])
+    if argv[:1] == ["test-classes"] and len(argv) >= 2:
+        return list_test_classes(argv[1:])
     if argv[:2] == ["unittest", "--case-timeout"] and len(argv) >= 4 and argv[2].isdigit():
         return run_tests(argv[3:], int(argv[2]))
     if argv[:1] == ["unittest"] and len(argv) >= 2 and argv[1] != "--case-timeout":

@@ -126,9 +126,16 @@ class Display:
         self.window_manager = subprocess.Popen(
             dying_with_caller(argv), env=self.env, stdout=subprocess.DEVNULL,
             stderr=subprocess.DEVNULL)
-        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
-            ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]), 30,
-            "%s did not take the display" % argv[0])
+        def taken():
+            if "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"]):
+                return True
+            # A manager that ended will never take it.
+            if self.window_manager.poll() is not None:
+                raise AssertionError("%s did not take the display: it ended with status %d"
+                                     % (argv[0], self.window_manager.returncode))
+            return False
+        wait_until(taken, 30, "%s did not take the display" % argv[0])
         # openbox announces itself before it is ready to take windows; a
         # window mapped in between is never managed. A probe window that
         # gets into the client list shows that a manager is ready; one left
@@ -158,6 +165,20 @@ class Display:
         if check and done.returncode != 0:
             raise RuntimeError("%s failed: %s" % (argv[0], done.stderr))
         return done.stdout
+
+    # The pointer -------------------------------------------------------------
+    def pointer(self):
+        """(x, y) of the pointer on the screen."""
+        fields = dict(line.split("=", 1) for line in
+                      self.run(["xdotool", "getmouselocation", "--shell"], check=True).split())
+        return int(fields["X"]), int(fields["Y"])
+
+    def move_pointer(self, x, y):
+        """Puts the pointer at (x, y); returns once the server has it there.
+        (xdotool's own wait, --sync, waits for the pointer to leave where it
+        was: asked for the place it already has, it waits out its timeout.)"""
+        if self.pointer() != (x, y):
+            self.run(["xdotool", "mousemove", "--sync", str(x), str(y)], check=True)
 
     # Windows -----------------------------------------------------------------
     def window_ids(self, title):

@@ -5,8 +5,11 @@ The panel prints "window 0x... ready" once its window is up, and, with
 PLASTICARIUM_PANEL_PLACES naming a file, keeps in that file where each of
 its controls lies and what it shows (one "NAME X Y W H TEXT" line each, in
 window pixels), after a first line "state phase=P known=K queued=Q due=D
-playing=S" that says how far its link is. ``Panel`` reads both, so a test
-clicks a control where a person sees it and waits on what the panel shows.
+playing=S input=N" that says how far its link is and how many clicks and
+keys it has handled. ``Panel`` reads both, so a test clicks a control where
+a person sees it and waits on what the panel shows. Each click, drag and key
+returns once the panel has handled it (its count of input has come to what
+was sent), so what the panel shows next is what that input made.
 
     panel = harness.Panel(display)            # PLASTICARIUM_PANEL by default
     panel.wait_ready()
@@ -35,6 +38,16 @@ PANEL_TITLE = "Plasticarium panel"
 READY = re.compile(r"window (0x[0-9a-fA-F]+) ready")
 # The values of LinkPhase in tools/panel/panel_state.h.
 PHASES = {0: "connecting", 1: "handshake", 2: "ready", 3: "unheard", 4: "lost"}
+# Keys the panel does not count as input: pressed with another, they only
+# change what it means.
+MODIFIERS = {"shift", "ctrl", "control", "alt", "super", "meta"}
+
+
+def counted_events(key):
+    """The press and the release that one xdotool key ("a", "ctrl+z",
+    "Page_Up") gives the panel: none when the key is a modifier alone."""
+    last = key.split("+")[-1].lower()
+    return 0 if last.split("_")[0] in MODIFIERS else 2
 
 
 class Panel:
@@ -59,6 +72,8 @@ class Panel:
         self.program = Program(argv + list(args), cwd=cwd, env=viewer_env(display, extra),
                                echo=echo)
         self.window = None
+        # Clicks and keys sent: each press and release the panel counts.
+        self.inputs_sent = 0
 
     # Starting ----------------------------------------------------------------
     def wait_ready(self, timeout=30):
@@ -129,11 +144,29 @@ class Panel:
         """Waits until the viewer has answered the panel."""
         self.wait_for(lambda p: p.phase() == "ready", "the panel never got ready", timeout)
 
+    def inputs_taken(self):
+        """How many presses and releases of buttons and keys the panel has handled."""
+        return self.state().get("input", 0)
+
+    def wait_taken(self, timeout=30):
+        """Waits until the panel has handled every click and key sent to it,
+        each in a frame of its own, or has ended."""
+        def taken(panel):
+            count = panel.inputs_taken()
+            if count > panel.inputs_sent:
+                raise AssertionError("the panel handled %d clicks and keys, more than the %d "
+                                     "sent" % (count, panel.inputs_sent))
+            return count == panel.inputs_sent or not panel.alive()
+        self.wait_for(taken, "the panel did not handle the clicks and keys sent to it", timeout)
+
     def wait_idle(self, timeout=30):
-        """Waits until everything queued has gone and every reply is in."""
-        self.wait_for(lambda p: p.state().get("queued") == 0 and p.state().get("due") == 0
-                      and not p.state().get("playing"), "the panel did not finish sending",
-                      timeout)
+        """Waits until the panel has handled every click and key sent, and
+        what they queued has gone and every reply is in."""
+        def idle(panel):
+            state = panel.state()
+            return (state.get("input") == panel.inputs_sent and state.get("queued") == 0
+                    and state.get("due") == 0 and not state.get("playing"))
+        self.wait_for(idle, "the panel did not finish sending", timeout)
 
     def default_script(self):
         """The file Save writes and Play reads when --script names none."""
@@ -160,25 +193,30 @@ class Panel:
     def _xdotool(self, *words):
         self.display.run(["xdotool"] + [str(word) for word in words], check=True)
 
-    def click(self, name, fx=0.5, fy=0.5):
-        """A left click on a control."""
-        x, y = self.point(name, fx, fy)
-        self._xdotool("mousemove", "--sync", x, y, "click", 1)
+    def click(self, name, fx=0.5, fy=0.5, button=1):
+        """A click on a control (the left button by default)."""
+        self.click_at(*self.point(name, fx, fy), button=button)
+
+    def click_at(self, x, y, button=1):
+        """A click at a point of the screen (of the panel's window)."""
+        self.display.move_pointer(x, y)
+        self._xdotool("click", button)
+        self.inputs_sent += 2
+        self.wait_taken()
 
     def drag(self, name, start, end, steps=12):
         """Presses on a slider at fraction `start` of its width, moves to
         `end` in `steps` and lets go."""
         x0, y = self.point(name, start)
         x1, _ = self.point(name, end)
-        self._xdotool("mousemove", "--sync", x0, y, "mousedown", 1)
+        self.display.move_pointer(x0, y)
+        self._xdotool("mousedown", 1)
         for step in range(1, steps + 1):
-            self._xdotool("mousemove", "--sync", x0 + (x1 - x0) * step // steps, y)
+            self.display.move_pointer(x0 + (x1 - x0) * step // steps, y)
         self._xdotool("mouseup", 1)
-        # The pointer's last moves reach the panel a frame or more after the
-        # server took them: until the slider shows the same text twice, a look
-        # at it (or at an empty queue) may still see an earlier step.
-        steady(lambda: self.text_of(name), 10, "the slider %s never settled after the drag"
-               % name)
+        # The release comes after every move: once it is handled, so are they.
+        self.inputs_sent += 2
+        self.wait_taken()
 
     def key(self, *keys):
         """Types keys (xdotool names: "4", "bracketright", "Page_Up") into the
@@ -186,22 +224,16 @@ class Panel:
         if self.display.window_manager:
             self.activate()
         else:
-            x, y = self.point("status")
-            # A --sync move waits for the pointer to move: one already there
-            # would wait for xdotool's own timeout.
-            if self.pointer() != (x, y):
-                self._xdotool("mousemove", "--sync", x, y)
+            self.display.move_pointer(*self.point("status"))
         self._xdotool("key", "--delay", 40, *keys)
-
-    def pointer(self):
-        """(x, y) of the pointer on the screen."""
-        shown = self.display.run(["xdotool", "getmouselocation", "--shell"])
-        where = dict(line.split("=", 1) for line in shown.split() if "=" in line)
-        return int(where["X"]), int(where["Y"])
+        self.inputs_sent += sum(counted_events(key) for key in keys)
+        self.wait_taken()
 
     def type_text(self, text):
         """Types `text` into the field that has the keyboard."""
         self._xdotool("type", "--delay", 20, text)
+        self.inputs_sent += 2 * len(text)
+        self.wait_taken()
 
     # The process -------------------------------------------------------------
     def screenshot(self):

@@ -232,6 +232,14 @@ class Session:
         """The 600 x 360 picture of the window, which stands at (0, 0)."""
         return self.display.screenshot(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT)
 
+    def press_key(self, key):
+        """Types `key` (an xdotool name: "Escape", "q") into the viewer's
+        window, with the pointer over its middle: where the keyboard goes on
+        a display with no window manager."""
+        x, y, width, height = self.window_geometry()
+        self.display.move_pointer(x + width // 2, y + height // 2)
+        self.display.run(["xdotool", "key", key], check=True)
+
     def alive(self):
         return self.program.alive()
 

@@ -79,6 +79,28 @@ void afterInput()
     panel.ui.framesToDraw = FramesAfterInput;
 }
 
+// A click or a key, counted once the frame that acted on it is drawn.
+void afterCountedInput()
+{
+    panel.ui.inputsTaken += 1;
+    afterInput();
+}
+
+bool isModifier(int special)
+{
+    switch (special) {
+    case GLUT_KEY_SHIFT_L:
+    case GLUT_KEY_SHIFT_R:
+    case GLUT_KEY_CTRL_L:
+    case GLUT_KEY_CTRL_R:
+    case GLUT_KEY_ALT_L:
+    case GLUT_KEY_ALT_R:
+        return true;
+    default:
+        return false;
+    }
+}
+
 void onDisplay()
 {
     drawFrame();
@@ -93,7 +115,7 @@ void onReshape(int width, int height)
 void onMouse(int button, int buttonState, int x, int y)
 {
     ImGui_ImplGLUT_MouseFunc(button, buttonState, x, y);
-    afterInput();
+    afterCountedInput();
 }
 
 void onMotion(int x, int y)
@@ -121,13 +143,13 @@ void onKeyboard(unsigned char key, int x, int y)
     ImGui_ImplGLUT_KeyboardFunc(key, x, y);
     if (!typing)
         panelKey(key);
-    afterInput();
+    afterCountedInput();
 }
 
 void onKeyboardUp(unsigned char key, int x, int y)
 {
     ImGui_ImplGLUT_KeyboardUpFunc(key, x, y);
-    afterInput();
+    afterCountedInput();
 }
 
 int panelKeyOf(int special)
@@ -158,13 +180,19 @@ void onSpecial(int key, int x, int y)
     ImGui_ImplGLUT_SpecialFunc(key, x, y);
     if (!typing && panelKeyOf(key))
         panelKey(panelKeyOf(key));
-    afterInput();
+    if (isModifier(key))
+        afterInput();
+    else
+        afterCountedInput();
 }
 
 void onSpecialUp(int key, int x, int y)
 {
     ImGui_ImplGLUT_SpecialUpFunc(key, x, y);
-    afterInput();
+    if (isModifier(key))
+        afterInput();
+    else
+        afterCountedInput();
 }
 
 void onClose()

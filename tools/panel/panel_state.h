@@ -126,6 +126,10 @@ struct PanelUi {
     std::vector<ControlPlace> places;
     std::string placesFile;
     std::string placesWritten;
+    // The button presses and releases and the key presses and releases
+    // (modifier keys left out) handled so far, each in the frame it drew:
+    // the test that sent them waits for the count before it looks.
+    unsigned long inputsTaken = 0;
     // This panel started the session (--launch): Quit viewer may end it
     // whole, and Start viewer starts a new one.
     bool launched = false;

@@ -206,10 +206,18 @@ def is_python(path):
     return first.startswith(b"#!") and b"python" in first
 
 
+def build_folder(root, folder, name):
+    """A build's folder: one CMake configured, or a top-level build* folder
+    (the repository ignores those), which may hold only what a build keeps
+    between runs (the Windows libraries) before it is configured."""
+    return (os.path.exists(os.path.join(folder, name, "CMakeCache.txt"))
+            or (os.path.samefile(folder, root) and name.startswith("build")))
+
+
 def sources(root):
     for folder, folders, files in os.walk(root):
         folders[:] = sorted(f for f in folders if not f.startswith(".")
-                            and not os.path.exists(os.path.join(folder, f, "CMakeCache.txt")))
+                            and not build_folder(root, folder, f))
         for name in sorted(files):
             path = os.path.join(folder, name)
             relative = os.path.relpath(path, root).replace(os.sep, "/")

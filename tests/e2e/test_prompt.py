@@ -1,7 +1,8 @@
 """plasticarium-remote's prompt at a real terminal, used as a person would.
 
 The client runs in a tmux pane (the harness's Terminal), against the real
-viewer under Xvfb (the harness's Session). Tab completes command names, Up
+viewer under Xvfb (the harness's Session). Tab completes command names and
+their arguments, a typo is told with the commands and the nearest one, Up
 recalls a line, Left and Backspace edit it, and the history is kept in
 $XDG_STATE_HOME/plasticarium/ for the next run. Piped input keeps none.
 """
@@ -96,6 +97,47 @@ class PromptAtATerminal(unittest.TestCase):
             term.wait_for_line("remote [taper, amount]> select 6 z")
             term.keys("Down", "Down")
             term.wait_for_line("remote [taper, amount]>")
+            term.type("quit")
+            term.keys("Enter")
+            self.assertEqual(viewer.wait_exit(timeout=30), 0)
+
+    def test_tab_completes_arguments_and_a_typo_is_told_with_the_commands(self):
+        with harness.Session() as viewer:
+            viewer.wait_for_text(harness.WAITING, timeout=30)
+            term = self.terminal()
+            term.wait_for_line("remote [taper, amount]>")
+            # Each start of an argument, Tab, and the line it makes.
+            for typed, line in (("mode su", "mode surface"), ("solid of", "solid off"),
+                                ("object c", "object cube"), ("controls of", "controls off")):
+                term.type(typed)
+                term.keys("Tab")
+                term.wait_for_line("remote [%s]> %s" % ("taper, amount" if typed == "mode su"
+                                                         else "surface", line))
+                term.keys("Enter")
+                term.wait_for_line("remote [surface]>")
+            # Where several fit, Tab lists them: the coordinates of a point.
+            term.type("select 5 ")
+            term.keys("Tab")
+            term.wait_for(lambda s: "x  y  z" in s, "no list of the coordinates")
+            term.type("z")
+            term.keys("Enter")
+            term.wait_for(lambda s: "> select 5 z\n499\n" in s, "no 499 for select 5 z")
+            term.wait_for_line("remote [surface]>")
+
+            term.type("selcet 5 z")
+            term.keys("Enter")
+            term.wait_for_line("remote [surface]>")
+            term.type("clear")
+            term.keys("Enter")
+            term.wait_for_line("remote [surface]>")
+            screen = term.screen()
+            self.assertIn('unknown command "selcet" (did you mean "select"?); commands: mode, '
+                          "solid, object, controls, elevation, azimuth, value, query, select, "
+                          "sweep, wait, raw, mark, quit, help\n", screen)
+            self.assertIn('unknown command "clear"; commands: mode, solid', screen)
+            # At a prompt a line has no number.
+            self.assertNotIn("line ", screen)
+            self.assertNotIn("--help", screen)
             term.type("quit")
             term.keys("Enter")
             self.assertEqual(viewer.wait_exit(timeout=30), 0)

@@ -186,6 +186,41 @@ class NothingOnThePort(unittest.TestCase):
                 self.assertIn(said, done.stderr)
 
 
+    def test_a_wait_for_the_viewer_is_said_once_and_a_name_not_found_named_as_such(self):
+        # No viewer: a second in, it says once what it waits for; the
+        # failure then hints at the viewer.
+        done = subprocess.run([REMOTE, "--connect-timeout", "3", "mode surface"],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        waiting = "waiting for the viewer at 127.0.0.1:%d (up to 3 s)" % harness.PORT
+        self.assertEqual(done.stderr.count(waiting), 1, done.stderr)
+        self.assertIn("(is the viewer running?)", done.stderr)
+        # A host whose name no lookup finds: no hint at a viewer.
+        done = subprocess.run([REMOTE, "--host", "no-such-host.invalid", "--connect-timeout", "2",
+                               "mode surface"], capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("plasticarium-remote: could not look up the host no-such-host.invalid: ",
+                      done.stderr)
+        self.assertNotIn("is the viewer running", done.stderr)
+        self.assertNotIn("waiting for the viewer", done.stderr)
+
+    def test_a_viewer_that_comes_late_is_waited_for_and_one_there_at_once_is_not(self):
+        remote = harness.Program([REMOTE, "--connect-timeout", "60", "mode surface",
+                                  "select 5 z", "quit"])
+        self.addCleanup(remote.stop)
+        remote.wait_for_text("waiting for the viewer at 127.0.0.1:%d" % harness.PORT, 30)
+        with harness.Session() as session:
+            self.assertEqual(remote.wait(60), 0, remote.text())
+            self.assertEqual(session.wait_exit(), 0)
+        self.assertEqual(remote.text().count("waiting for the viewer"), 1, remote.text())
+        self.assertIn("499", remote.text())
+        with harness.Session() as session:
+            session.wait_for_text(harness.WAITING)
+            done = run_remote(["mode surface", "quit"])
+            self.assertEqual((done.returncode, done.stderr), (0, ""))
+            self.assertEqual(session.wait_exit(), 0)
+
+
 # scripts/run ----------------------------------------------------------------
 
 def read_png(path):

@@ -232,6 +232,9 @@ class BrokenLinks(LinkTest):
         with self.assertRaises(plasticarium.NoReply) as raised:
             viewer.query()
         self.assertIsInstance(raised.exception, TimeoutError)
+        # What plasticarium-remote says of a direct link that gets no answer.
+        self.assertEqual(str(raised.exception), "no reply within 0.2 s (the viewer answers only "
+                         "its first client; is a session's hub in front of it?)")
         # It comes late: it must not pass for the answer to the next query.
         fake.send(b"111")
         self.assertEqual(viewer.query(), 222)

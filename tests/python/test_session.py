@@ -220,6 +220,40 @@ class ViewerInASession(unittest.TestCase):
         self.assertEqual(hub.received(link, 4), b"0400")
         self.assertEqual(viewer.state.mode, codes.FFD)
 
+    def test_a_watch_line_it_cannot_read_ends_the_following_and_the_next_call_says_why(self):
+        bad_lines = [b"send 4 03\\x0\n", b"refuse 4 \\xzz00\n", b"leave 4 partial \\q\n"]
+        for bad in bad_lines:
+            with self.subTest(line=bad):
+                failures = []
+                hook = threading.excepthook
+                threading.excepthook = failures.append
+                self.addCleanup(setattr, threading, "excepthook", hook)
+                hub, viewer, link, watch = self.join()
+                watch.sendall(b"send 4 0300\n" + bad)
+                wait_until(lambda: not viewer.follows_session, 10, "it still follows")
+                self.assertFalse(viewer.state.known)
+                with self.assertRaises(plasticarium.StateUnknown) as raised:
+                    viewer.mode("ffd")
+                told = str(raised.exception)
+                self.assertIn("no longer follows the session", told)
+                self.assertIn(repr(bad.decode().rstrip("\n")), told)
+                # Said once; the call after it goes out, and is the first
+                # thing the hub gets.
+                viewer.mode("ffd")
+                self.assertEqual(hub.received(link, 4), b"0400")
+                self.assertEqual(viewer.state.mode, codes.FFD)
+                self.assertEqual(failures, [], "the follower thread died of it")
+                threading.excepthook = hook
+
+    def test_no_reply_through_the_hub_names_the_other_clients(self):
+        hub, viewer, link, watch = self.join()
+        viewer.reply_timeout = 0.2
+        watch.sendall(b"send 4 0300\n")
+        wait_until(lambda: viewer.state.mode == codes.SURFACE, 10, "the mode never came")
+        with self.assertRaises(plasticarium.NoReply) as raised:
+            viewer.select(5, "z")
+        self.assertIn("another client of the hub may have changed the mode", str(raised.exception))
+
     def test_the_end_of_the_session(self):
         hub, viewer, link, watch = self.join()
         watch.sendall(b"send 4 Q000\nend\n")

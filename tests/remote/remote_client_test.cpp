@@ -204,7 +204,7 @@ TEST(RemoteClientCheck, ABadScriptIsRefusedWholeBeforeConnecting)
         {{"value 1000"}, "line 1: value 1000: "},
         {{"elevation -1"}, "line 1: elevation -1: "},
         {{"azimuth"}, "line 1: azimuth: "},
-        {{"jump 3"}, "line 1: jump 3: unknown command"},
+        {{"jump 3"}, "line 1: jump 3: unknown command \"jump\"; commands: mode, solid"},
         {{"solid 1"}, "line 1: solid 1: "},
         {{"sweep value 0 10 0 5"}, "line 1: sweep value 0 10 0 5: "},
         {{"sweep camera 0 10 1 5"}, "line 1: sweep camera 0 10 1 5: "},
@@ -288,12 +288,21 @@ TEST(RemoteClientPrompt, ABadLineIsRefusedAndTheSessionGoesOn)
     FakeViewer viewer;
     viewer.replies = {"499"};
     startFakeViewer(&viewer);
-    ClientRun run =
-        runClient(portOptions(viewer), "select 3 x\n\nmode 9\nquery\nquit\nsolid\n", true);
+    ClientRun run = runClient(
+        portOptions(viewer), "select 3 x\n\nmode 9\nselcet 3 x\nclear\nquery\nquit\nsolid\n", true);
     stopFakeViewer(&viewer);
     EXPECT_EQ(run.status, 0) << run.err;
-    EXPECT_NE(run.err.find("line 1: select 3 x: "), std::string::npos) << run.err;
-    EXPECT_NE(run.err.find("line 3: mode 9: "), std::string::npos) << run.err;
+    // A line just typed has no number to name; an unknown word is named
+    // with the commands the prompt takes, the nearest first when one is near.
+    EXPECT_EQ(run.err.find("line "), std::string::npos) << run.err;
+    for (const char* said :
+         {"> select 3 x: select works in the surface and ffd modes only",
+          "> mode 9: mode 9 is outside 0 ... 4",
+          "> unknown command \"selcet\" (did you mean \"select\"?); commands: "
+          "mode, solid",
+          "> unknown command \"clear\"; commands: mode, solid", ", quit, help\n"}) {
+        EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
+    }
     EXPECT_EQ(run.out, "499\n");
     // Nothing after quit: the viewer has gone.
     EXPECT_EQ(sentStream(viewer), "S000Q000");

@@ -1,5 +1,6 @@
 #include "tools/client/script_command.h"
 
+#include <algorithm>
 #include <cctype>
 #include <vector>
 
@@ -255,7 +256,8 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
         parsed.bytes = words[1];
         parsed.kind = CommandMark;
     } else {
-        return fail(why, "unknown command (see --help)");
+        *why = unknownCommandText(name, commandNames());
+        return false;
     }
     *command = parsed;
     return true;
@@ -330,4 +332,82 @@ const std::vector<std::string>& commandNames()
         "query", "select", "sweep",  "wait",     "raw",       "mark",    "quit",
     };
     return names;
+}
+
+std::vector<std::string> argumentWords(const std::string& name, size_t position)
+{
+    if (position == 1) {
+        if (name == "mode")
+            return std::vector<std::string>(modeNames, modeNames + NamedModes);
+        if (name == "sweep")
+            return {"elevation", "azimuth", "value"};
+        for (const Toggle& toggle : toggleCommands) {
+            if (name == toggle.name)
+                return {toggle.onWord, toggle.offWord};
+        }
+    }
+    if (name == "select" && position == 2)
+        return {"x", "y", "z"};
+    return {};
+}
+
+namespace {
+
+// The edits that turn one word into the other: a letter left out, added or
+// changed, or two neighbours swapped.
+size_t slips(const std::string& one, const std::string& other)
+{
+    std::vector<std::vector<size_t>> table(one.size() + 1,
+                                           std::vector<size_t>(other.size() + 1, 0));
+    for (size_t i = 0; i <= one.size(); ++i)
+        table[i][0] = i;
+    for (size_t j = 0; j <= other.size(); ++j)
+        table[0][j] = j;
+    for (size_t i = 1; i <= one.size(); ++i) {
+        for (size_t j = 1; j <= other.size(); ++j) {
+            const size_t changed = one[i - 1] == other[j - 1] ? 0 : 1;
+            size_t best =
+                std::min({table[i - 1][j] + 1, table[i][j - 1] + 1, table[i - 1][j - 1] + changed});
+            if (i > 1 && j > 1 && one[i - 1] == other[j - 2] && one[i - 2] == other[j - 1])
+                best = std::min(best, table[i - 2][j - 2] + 1);
+            table[i][j] = best;
+        }
+    }
+    return table[one.size()][other.size()];
+}
+
+}  // namespace
+
+std::string nearestName(const std::string& word, const std::vector<std::string>& names)
+{
+    const std::string lower = lowerCase(word);
+    std::vector<std::string> begun;
+    for (const std::string& name : names) {
+        if (lower.size() >= 2 && name.compare(0, lower.size(), lower) == 0)
+            begun.push_back(name);
+    }
+    if (begun.size() == 1)
+        return begun[0];
+    std::string nearest;
+    size_t fewest = lower.size() / 2 + 1;
+    for (const std::string& name : names) {
+        const size_t count = slips(lower, name);
+        if (count < fewest && count <= 2) {
+            fewest = count;
+            nearest = name;
+        }
+    }
+    return nearest;
+}
+
+std::string unknownCommandText(const std::string& word, const std::vector<std::string>& names)
+{
+    std::string text = "unknown command \"" + word + "\"";
+    const std::string near = nearestName(word, names);
+    if (!near.empty())
+        text += " (did you mean \"" + near + "\"?)";
+    text += "; commands:";
+    for (size_t at = 0; at < names.size(); ++at)
+        text += (at ? ", " : " ") + names[at];
+    return text;
 }

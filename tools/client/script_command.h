@@ -3,6 +3,7 @@
 // here looks at the line alone; whether the line makes sense at its place in
 // the script is the model's business (viewer_model.h).
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -70,3 +71,20 @@ std::string modeName(int mode);
 // what the prompt's Tab completes. Kept beside parseCommand, which takes
 // exactly these.
 const std::vector<std::string>& commandNames();
+
+// The words Tab completes as the argument at `position` (1 the first after
+// the name) of the command `name`: the mode names, on and off, torus and
+// cube, the coordinates x, y and z, what a sweep moves. Empty where the
+// argument is a number or free text.
+std::vector<std::string> argumentWords(const std::string& name, size_t position);
+
+// The name in `names` that `word` most likely meant: the one name it begins
+// (two letters or more), else the nearest by a slip or two (a letter left
+// out, added, changed, or two swapped), not more than half the word; "" when
+// none is that near.
+std::string nearestName(const std::string& word, const std::vector<std::string>& names);
+
+// What a line that begins with a word no command has is told:
+// unknown command "clear"; commands: mode, solid, ...
+// with (did you mean "select"?) after the word when one is near.
+std::string unknownCommandText(const std::string& word, const std::vector<std::string>& names);

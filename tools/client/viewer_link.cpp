@@ -13,6 +13,8 @@ constexpr int LongestWaitPerAddressMs = 1000;
 // Each try gets a moment even at the deadline, so a zero timeout still means
 // one real attempt.
 constexpr int ShortestWaitPerAddressMs = 100;
+// How long a connect may take before a person is told what it waits for.
+constexpr int StillWaitingAfterMs = 1000;
 
 // A connected socket becomes the link's; anything else leaves it unconnected.
 SocketResult adopt(ViewerLink* link, SocketResult step, SocketHandle connected, std::string* why)
@@ -91,16 +93,27 @@ size_t linkAddressIndex(const ViewerLink& link)
 }
 
 bool linkConnect(ViewerLink* link, const char* host, int port, double timeoutSeconds,
-                 std::string* why)
+                 std::string* why, ConnectProgress* progress)
 {
+    const auto start = Clock::now();
     const auto deadline =
-        Clock::now() + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
+        start + std::chrono::milliseconds(static_cast<long long>(timeoutSeconds * 1000.0));
+    const auto sayAt = start + std::chrono::milliseconds(StillWaitingAfterMs);
+    bool said = false;
     bool resolved = false;
     for (;;) {
         // A failed lookup is tried again with the connects: the name may
         // come once the network does.
-        if (!resolved)
+        if (!resolved) {
             resolved = linkResolve(link, host, port, why);
+            if (progress)
+                progress->nameNotFound = !resolved;
+        }
+        if (!said && progress && progress->stillWaiting && Clock::now() >= sayAt &&
+            Clock::now() < deadline) {
+            said = true;
+            progress->stillWaiting(progress->data, *progress);
+        }
         if (resolved) {
             SocketResult step = linkStartConnect(link, why);
             while (step == SocketPending) {

@@ -25,13 +25,25 @@ struct ViewerLink {
 // A port number 1 ... 65535 from the command line's text.
 bool parsePort(const std::string& text, int* port);
 
+// What a blocking connect tells its caller on the way.
+struct ConnectProgress {
+    // Called once, when a second has passed with no connection yet, so that
+    // a person knows what is awaited (null: nothing is said).
+    void (*stillWaiting)(void* data, const ConnectProgress& progress) = nullptr;
+    void* data = nullptr;
+    // The last try could not look the host's name up (the connect never
+    // began); set until a lookup succeeds.
+    bool nameNotFound = false;
+};
+
 // Connects, trying every address again every tenth of a second until
 // timeoutSeconds have passed (0: one attempt), so that a client started
 // together with the viewer finds it once it listens; each address gets up to
 // a second. Blocks meanwhile. On failure the link stays unconnected and *why
-// says what the last try met.
+// says what the last try met; `progress`, when given, hears of the wait and
+// of a name that was not found.
 bool linkConnect(ViewerLink* link, const char* host, int port, double timeoutSeconds,
-                 std::string* why);
+                 std::string* why, ConnectProgress* progress = nullptr);
 
 // The same connect in steps, for a loop that must never stall:
 // - linkResolve once, before a window opens (a name's lookup may take long;

@@ -2,12 +2,11 @@
 // Where plasticarium-remote's prompt reads its lines from.
 //
 // On a terminal the line is edited through libedit: Left and Right move in
-// it, Up and Down recall earlier lines, Tab completes a command name (or
-// lists the names that fit, when they share nothing more). The history is kept between runs in
-// the file promptHistoryPath names (prompt_words.h), written whole after
-// every line, so that a run killed midway keeps what it had. Anything else (a
-// pipe, a file) is read line by line as it comes, with the prompt shown
-// before each line, and no history is kept.
+// it, Up and Down recall earlier lines, Tab completes a command name or an
+// argument word (or lists those that fit, when they share nothing more). The history is kept
+// between runs in the file promptHistoryPath names (prompt_words.h), written whole after every
+// line, so that a run killed midway keeps what it had. Anything else (a pipe, a file) is read line
+// by line as it comes, with the prompt shown before each line, and no history is kept.
 //
 // Issues: the Windows build has no libedit; its prompt reads plain lines
 // there, with the console's own editing (and its history for the session).
@@ -23,7 +22,7 @@ struct PromptInput {
     FILE* in = nullptr;
     // The prompt, the completion lists and any trouble with the history.
     FILE* err = nullptr;
-    // The names that Tab completes.
+    // The command names that Tab completes.
     std::vector<std::string> names;
     // Shown before the next line; promptRead sets it.
     std::string prompt;

@@ -34,7 +34,7 @@ unsigned char completeName(EditLine* editor, int)
     PromptInput* input = inputOf(editor);
     const LineInfo* line = el_line(editor);
     const std::string before(line->buffer, line->cursor);
-    const WordCompletion completion = completeCommandName(before, input->names);
+    const WordCompletion completion = completeWord(before, input->names);
     if (!completion.insert.empty()) {
         return el_insertstr(editor, completion.insert.c_str()) == 0 ? CC_REFRESH : CC_ERROR;
     }
@@ -151,7 +151,7 @@ void promptOpen(PromptInput* input, FILE* in, FILE* err, const std::vector<std::
     // The terminal is put back as it was on a signal, and follows a resize.
     el_set(input->editor, EL_SIGNAL, 1);
     el_set(input->editor, EL_PROMPT, showPrompt);
-    el_set(input->editor, EL_ADDFN, "plasticarium-complete", "complete a command name",
+    el_set(input->editor, EL_ADDFN, "plasticarium-complete", "complete a command or its argument",
            completeName);
     el_set(input->editor, EL_BIND, "^I", "plasticarium-complete", nullptr);
     openHistory(input);

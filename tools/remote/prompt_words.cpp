@@ -2,6 +2,8 @@
 
 #include <cctype>
 
+#include "tools/client/script_command.h"
+
 namespace {
 
 bool isBlank(char c)
@@ -16,22 +18,24 @@ bool absolute(const char* path)
 
 }  // namespace
 
-WordCompletion completeCommandName(const std::string& beforeCursor,
-                                   const std::vector<std::string>& names)
+WordCompletion completeWord(const std::string& beforeCursor, const std::vector<std::string>& names)
 {
     WordCompletion result;
-    size_t start = 0;
-    while (start < beforeCursor.size() && isBlank(beforeCursor[start])) {
-        ++start;
-    }
-    const std::string word = beforeCursor.substr(start);
-    for (char c : word) {
-        if (isBlank(c)) {
-            return result;
+    // The words before the cursor; the last is the one to complete ("" when
+    // the cursor follows a blank).
+    std::vector<std::string> words(1);
+    for (char c : beforeCursor) {
+        if (!isBlank(c)) {
+            words.back() += c;
+        } else if (!words.back().empty()) {
+            words.emplace_back();
         }
     }
+    const std::string word = words.back();
+    const std::vector<std::string> offered =
+        words.size() == 1 ? names : argumentWords(words[0], words.size() - 1);
     std::vector<std::string> fitting;
-    for (const std::string& name : names) {
+    for (const std::string& name : offered) {
         if (name.compare(0, word.size(), word) == 0) {
             fitting.push_back(name);
         }

@@ -14,11 +14,12 @@ struct WordCompletion {
     std::vector<std::string> choices;
 };
 
-// Completes the first word of the line, given the text before the cursor,
-// from `names`. Only the first word is a command name: past it, and where no
-// name fits, the result is empty.
-WordCompletion completeCommandName(const std::string& beforeCursor,
-                                   const std::vector<std::string>& names);
+// Completes the word before the cursor, given the text before it: the
+// first word from the command `names`, a later one from the words that
+// argument takes (argumentWords: mode names, on/off, torus/cube, x/y/z, what
+// a sweep moves). Where nothing fits, or the argument is a number, the
+// result is empty.
+WordCompletion completeWord(const std::string& beforeCursor, const std::vector<std::string>& names);
 
 // The history file: $XDG_STATE_HOME/plasticarium/remote_history, or
 // ~/.local/state/plasticarium/remote_history when XDG_STATE_HOME is unset,

@@ -142,7 +142,8 @@ std::string remoteHelpText()
                                   "  --port N                its port (";
     static const char tail[] =
         ")\n"
-        "  --connect-timeout S     keep trying to connect for S seconds (10), then exit 1\n"
+        "  --connect-timeout S     keep trying to connect for S seconds (10), then exit 1;\n"
+        "                          a second in, it says once what it waits for\n"
         "  --reply-timeout S       wait S seconds for a reply that is due (2), then exit 1\n"
         "  --watch N|none          the watch port of a hub at --host, asked for the state\n"
         "                          of the session it holds (the port after --port, none\n"
@@ -160,8 +161,10 @@ std::string remoteHelpText()
         "After raw it can no longer be sure: it prints whatever arrives within the reply\n"
         "timeout, and later queries print a reply if one comes, until a mode command\n"
         "makes the state known again (solid on and the like are refused after raw: use\n"
-        "the bare toggles). At the prompt a bad line is refused with the same\n"
-        "message and the session goes on; end it with quit (which ends the viewer) or\n"
+        "the bare toggles). At the prompt a bad line is refused as \"TEXT: WHY\" (a\n"
+        "word that is no command with the commands and the nearest one), Tab\n"
+        "completes commands and their words (mode names, on/off, torus/cube, x y z),\n"
+        "and the session goes on; end it with quit (which ends the viewer) or\n"
         "with end-of-file (the viewer runs on). Without quit the viewer keeps running\n"
         "after the client leaves, but it takes no second client.\n"
         "\n"

@@ -1,5 +1,6 @@
 #include "tools/remote/remote_run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -19,16 +20,49 @@ constexpr int ExitDone = 0;
 constexpr int ExitLinkFailed = 1;
 constexpr int ExitBadScript = 2;
 
+struct ConnectWait {
+    FILE* err;
+    const RemoteOptions* options;
+};
+
+// Said once, a second into a connect that has not happened yet.
+void sayStillWaiting(void* data, const ConnectProgress& progress)
+{
+    const ConnectWait* wait = static_cast<const ConnectWait*>(data);
+    const RemoteOptions& options = *wait->options;
+    if (progress.nameNotFound) {
+        std::fprintf(
+            wait->err,
+            "plasticarium-remote: the name %s is not found yet; trying again for up to %g s ...\n",
+            options.host.c_str(), options.connectTimeoutSeconds);
+    } else {
+        std::fprintf(wait->err,
+                     "plasticarium-remote: waiting for the viewer at %s:%d (up to %g s) ...\n",
+                     options.host.c_str(), options.port, options.connectTimeoutSeconds);
+    }
+    std::fflush(wait->err);
+}
+
 bool connectSession(RemoteSession* session, const RemoteOptions& options)
 {
     std::string why = "no attempt made";
+    ConnectWait wait{session->err, &options};
+    ConnectProgress progress;
+    progress.stillWaiting = sayStillWaiting;
+    progress.data = &wait;
     if (!linkConnect(&session->link, options.host.c_str(), options.port,
-                     options.connectTimeoutSeconds, &why)) {
-        std::fprintf(session->err,
-                     "plasticarium-remote: could not connect to %s:%d within %g s: %s "
-                     "(is the viewer running?)\n",
-                     options.host.c_str(), options.port, options.connectTimeoutSeconds,
-                     why.c_str());
+                     options.connectTimeoutSeconds, &why, &progress)) {
+        // No viewer can be running at a name that leads nowhere: no hint.
+        if (progress.nameNotFound) {
+            std::fprintf(session->err, "plasticarium-remote: could not look up the host %s: %s\n",
+                         options.host.c_str(), why.c_str());
+        } else {
+            std::fprintf(session->err,
+                         "plasticarium-remote: could not connect to %s:%d within %g s: %s "
+                         "(is the viewer running?)\n",
+                         options.host.c_str(), options.port, options.connectTimeoutSeconds,
+                         why.c_str());
+        }
         return false;
     }
     session->replyTimeoutMs = static_cast<int>(options.replyTimeoutSeconds * 1000.0 + 0.5);
@@ -49,6 +83,7 @@ int runPrompt(RemoteSession* session, FILE* in)
 {
     std::fprintf(session->err, "connected; type help for the commands, quit to end the viewer, "
                                "end-of-file to leave it running\n");
+    session->atPrompt = true;
     PromptInput input;
     std::vector<std::string> names = commandNames();
     names.push_back("help");
@@ -66,9 +101,15 @@ int runPrompt(RemoteSession* session, FILE* in)
             std::fprintf(session->err, "%s", remoteCommandSummary());
             continue;
         }
+        // At the prompt a line has no number to name: it was just typed.
+        const std::string word = typed[0].text.substr(0, typed[0].text.find_first_of(" \t"));
+        if (std::find(names.begin(), names.end(), word) == names.end()) {
+            reportBadLine(session, unknownCommandText(word, names));
+            continue;
+        }
         std::string why;
         if (!checkLine(session->model, &typed[0], &why)) {
-            reportBadLine(session, badLineText(typed[0].number, typed[0].text, why));
+            reportBadLine(session, typed[0].text + ": " + why);
             continue;
         }
         runLine(session, typed[0]);

@@ -12,7 +12,8 @@ using Clock = std::chrono::steady_clock;
 
 bool fail(RemoteSession* session, const ScriptLine& line, const std::string& why)
 {
-    reportBadLine(session, badLineText(line.number, line.text, why));
+    reportBadLine(session, session->atPrompt ? line.text + ": " + why
+                                             : badLineText(line.number, line.text, why));
     return false;
 }
 
@@ -76,7 +77,8 @@ bool receiveDue(RemoteSession* session, const ScriptLine& line, ReplyExpectation
                       session->replyTimeoutMs / 1000.0,
                       session->throughHub ? "another client of the hub may have changed the "
                                             "mode since this one joined"
-                                          : "the viewer answers only its first client");
+                                          : "the viewer answers only its first client; is a "
+                                            "session's hub in front of it?");
         return fail(session, line, why);
     }
     case ReplyMaybe:

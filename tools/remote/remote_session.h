@@ -17,14 +17,17 @@ struct RemoteSession {
     // Through a hub, other clients may change the mode after the join: a
     // missing reply then says so rather than blame the one-client rule.
     bool throughHub = false;
+    // Lines come from the prompt, where a line has no number: a failure is
+    // told as "<text>: <why>".
+    bool atPrompt = false;
     FILE* out = nullptr;
     FILE* err = nullptr;
 };
 
 // Runs one checked line. Returns false when it failed (connection gone, or
 // a due reply did not come within the reply timeout); the reason is already
-// printed on err as "line N: <text>: <why>". After a missed reply the model
-// is no longer trusted.
+// printed on err as "line N: <text>: <why>" (at the prompt "<text>: <why>").
+// After a missed reply the model is no longer trusted.
 bool runLine(RemoteSession* session, const ScriptLine& line);
 
 // Prints a reply as its digits on a line of its own, and flushes.

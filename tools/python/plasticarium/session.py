@@ -153,7 +153,8 @@ class Watch:
     def next(self, timeout: Optional[float] = None) -> Optional[Event]:
         """The next event, waited for up to `timeout` seconds (None: as long
         as it takes); None when the time passed first. After the "end"
-        event, or when the hub closes the stream, ConnectionLost."""
+        event, or when the hub closes the stream, ConnectionLost; a line
+        of a known kind that it cannot read (a bad escape), ValueError."""
         deadline = None if timeout is None else time.monotonic() + timeout
         while True:
             line = self._line(deadline)
@@ -161,7 +162,11 @@ class Watch:
                 if self._ended or self._sock is None:
                     raise ConnectionLost("the hub's watch has ended")
                 return None
-            event = self._event(line)
+            try:
+                event = self._event(line)
+            except ValueError as error:
+                raise ValueError("the hub's watch sent a line this library cannot read, %r (%s)"
+                                 % (line, error)) from None
             if event is not None:
                 return event
 

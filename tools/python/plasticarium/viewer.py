@@ -69,6 +69,8 @@ class Viewer:
         self._session = session  # closed with the link
         self._watch = session    # None once it no longer tells
         self._unechoed = b""
+        # Why the following of the session ended, told at the next call.
+        self._untold = None
         self._lock = threading.Lock()
         if session is not None:
             self._me = session.client_of(self)
@@ -100,7 +102,11 @@ class Viewer:
 
     @property
     def follows_session(self) -> bool:
-        """True while the state is followed from the hub's watch."""
+        """True while the state is followed from the hub's watch. It ends
+        when the watch ends before the viewer did, or sends a line the
+        library cannot read: the state is then unknown, as after raw bytes,
+        and the next call (but quit) raises StateUnknown with the reason,
+        sending nothing."""
         return self._watch is not None
 
     # Messages ------------------------------------------------------------
@@ -150,6 +156,7 @@ class Viewer:
         mode change reports the centre). In surface and ffd it reports the
         selected coordinate and keeps the selection. The twist mode never
         answers: ValueError."""
+        self._tell_why_unfollowed()
         state = self.state
         if state.mode == codes.TWIST:
             raise ValueError("the twist mode never answers a query")
@@ -164,6 +171,7 @@ class Viewer:
         """Selects a coordinate ("x", "y", "z" or 0 ... 2) of a point of the
         net (0 ... 15 in surface, 0 ... 63 in ffd) for set-value, and
         returns its code (499 at rest). ValueError in the other modes."""
+        self._tell_why_unfollowed()
         coord_number = codes.coord_number(coord)
         if isinstance(point, bool) or not isinstance(point, int):
             raise ValueError("a point is an int, not %r" % (point,))
@@ -232,6 +240,7 @@ class Viewer:
 
     # The link ------------------------------------------------------------
     def _absolute(self, field: str, on: bool, kind: bytes) -> None:
+        self._tell_why_unfollowed()
         now = getattr(self.state, field)
         if now is None:
             raise StateUnknown("%s: the library does not know the %s state since raw bytes "
@@ -240,6 +249,8 @@ class Viewer:
             self._send(codes.message(kind))
 
     def _send(self, data: bytes, raw: bool = False) -> None:
+        if data != codes.QUIT_MESSAGE:
+            self._tell_why_unfollowed()
         self._prepare()
         self._sent(data, raw)
         self._write(data)
@@ -284,6 +295,17 @@ class Viewer:
                 event = session.next()
             except ConnectionLost:
                 break
+            except ValueError as error:
+                # A line it cannot read: what it did to the session is not
+                # known, so the following ends here rather than go on wrong.
+                with self._lock:
+                    self._state = dataclasses.replace(UNKNOWN, ended=session.state.ended)
+                    self._unechoed = b""
+                    self._watch = None
+                    self._untold = ("the library no longer follows the session: %s; the state is "
+                                    "unknown now, as after raw bytes (a mode() makes most of it "
+                                    "known again), and this call sent nothing" % error)
+                return
             with self._lock:
                 self._state = session.state
                 if event.kind in ("send", "refuse") and event.client == self._me:
@@ -297,6 +319,13 @@ class Viewer:
                 self._state = dataclasses.replace(UNKNOWN, ended=session.state.ended)
                 self._unechoed = b""
                 self._watch = None
+
+    def _tell_why_unfollowed(self) -> None:
+        """Raises StateUnknown, once, with the reason the following ended."""
+        with self._lock:
+            told, self._untold = self._untold, None
+        if told:
+            raise StateUnknown(told)
 
     def _link(self) -> socket.socket:
         if self._lost:
@@ -354,7 +383,12 @@ class Viewer:
                 data += piece
         except socket.timeout:
             if exact:
-                raise NoReply("no reply within %g s" % self.reply_timeout) from None
+                # As plasticarium-remote says it.
+                why = ("another client of the hub may have changed the mode since this one "
+                       "joined" if self._session is not None
+                       else "the viewer answers only its first client; is a session's hub in "
+                       "front of it?")
+                raise NoReply("no reply within %g s (%s)" % (self.reply_timeout, why)) from None
         except OSError as error:
             self._lost = True
             raise ConnectionLost("the link to the viewer broke: %s" % error) from None

@@ -1,6 +1,7 @@
 #include "tools/panel/panel_outbox.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "tools/client/script_command.h"
 #include "tools/client/viewer_model.h"
@@ -107,6 +108,16 @@ int applyReply(PanelState* state, const DueReply& reply, int code, double nowMs)
         break;
     }
     return kept;
+}
+
+// "14:03:12" for that moment, in local time.
+std::string clockTime(std::time_t when)
+{
+    char text[16] = "";
+    // The panel has one thread: localtime's shared result is safe here.
+    if (const std::tm* local = std::localtime(&when))
+        std::strftime(text, sizeof text, "%H:%M:%S", local);
+    return text;
 }
 
 }  // namespace
@@ -245,13 +256,17 @@ void replyArrived(PanelState* state, const std::string& reply, double nowMs)
     const bool digits = protocolParseReply(reply, &code);
     if (due.fromScript || due.purpose == ReplyForRaw)
         addLog(state, "reply " + watchEscape(reply));
-    if (due.purpose != ReplyForHandshake)
+    if (due.purpose != ReplyForHandshake) {
         state->lastReply = "the viewer replied " + watchEscape(reply) + " to " + due.asked;
+        state->lastReplyAt = clockTime(std::time(nullptr));
+        state->lastReplyFor = due;
+    }
     if (!digits) {
         addLog(state, "the viewer sent " + watchEscape(reply) + ", not three digits");
         return;
     }
     const int kept = applyReply(state, due, code, nowMs);
+    state->lastReplyModel = state->model;
     if (kept == code + 1)
         state->lastReply += "; the slider keeps code " + protocolReplyText(kept) +
                             ", which reads back as " + protocolReplyText(code) +
@@ -259,6 +274,29 @@ void replyArrived(PanelState* state, const std::string& reply, double nowMs)
     else if (kept == NetRestCode && due.purpose == ReplyForParameter && due.parameter == 1 &&
              !state->centreTouched)
         state->lastReply += ", the code of the centre at rest (0)";
+}
+
+bool lastReplyCurrent(const PanelState& state)
+{
+    const ViewerModel& then = state.lastReplyModel;
+    const ViewerModel& now = state.model;
+    if (state.lastReply.empty() || !now.known || now.mode != then.mode)
+        return false;
+    switch (state.lastReplyFor.purpose) {
+    case ReplyForParameter:
+        return now.amount == then.amount && now.centre == then.centre;
+    case ReplyForPoint:
+        return now.surface == then.surface && now.lattice == then.lattice;
+    case ReplyForHandshake:
+    case ReplyForRaw:
+        break;
+    }
+    return now.solid == then.solid && now.torus == then.torus && now.controls == then.controls &&
+           now.elevation == then.elevation && now.azimuth == then.azimuth &&
+           now.amount == then.amount && now.centre == then.centre &&
+           now.centreSelected == then.centreSelected && now.selPoint == then.selPoint &&
+           now.selCoord == then.selCoord && now.surface == then.surface &&
+           now.lattice == then.lattice;
 }
 
 void expireReplies(PanelState* state, double nowMs)

@@ -42,6 +42,12 @@ std::vector<Outgoing> takeGroup(PanelState* state, double nowMs);
 // One whole three-byte reply.
 void replyArrived(PanelState* state, const std::string& reply, double nowMs);
 
+// Whether the last reply still tells of the state: the mode is the one it
+// came in and what it answered (the parameter, the net; all of the state
+// for a raw message's reply) has not moved since. The reply line shows only
+// then, so it never contradicts a slider.
+bool lastReplyCurrent(const PanelState& state);
+
 // Gives up on the oldest due reply once its time is over; one that had to
 // come leaves the state unknown.
 void expireReplies(PanelState* state, double nowMs);

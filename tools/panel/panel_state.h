@@ -208,8 +208,13 @@ struct PanelState {
     std::string status;
     std::string error;
     std::vector<std::string> log;
-    // The viewer's last reply and what it answered.
+    // The viewer's last reply and what it answered, the clock time it came
+    // at ("14:03:12"), and what it was about with the state then: the line
+    // shows only while that part of the state is as it was.
     std::string lastReply;
+    std::string lastReplyAt;
+    DueReply lastReplyFor;
+    ViewerModel lastReplyModel;
     // Set whenever something the window shows has changed.
     bool changed = true;
 

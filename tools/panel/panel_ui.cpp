@@ -1,5 +1,6 @@
 #include "tools/panel/panel_ui.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -72,16 +73,33 @@ void muted(const char* text)
         ImGui::PopFont();
 }
 
+// The next button in `colour`, a little lighter while hovered or held, so
+// that a marked button stays marked under the pointer; popButtonColour
+// ends it.
+void pushButtonColour(const ImVec4& colour)
+{
+    const auto lighter = [&colour](float by) {
+        return ImVec4(std::min(colour.x + by, 1.0f), std::min(colour.y + by, 1.0f),
+                      std::min(colour.z + by, 1.0f), colour.w);
+    };
+    ImGui::PushStyleColor(ImGuiCol_Button, colour);
+    ImGui::PushStyleColor(ImGuiCol_ButtonHovered, lighter(0.08f));
+    ImGui::PushStyleColor(ImGuiCol_ButtonActive, lighter(0.16f));
+}
+
+void popButtonColour()
+{
+    ImGui::PopStyleColor(3);
+}
+
 // A button drawn as pressed while `on`.
 bool toggleButton(const char* label, bool on, float width)
 {
-    if (on) {
-        ImGui::PushStyleColor(ImGuiCol_Button, Accent);
-        ImGui::PushStyleColor(ImGuiCol_ButtonHovered, ImVec4(0.40f, 0.70f, 1.0f, 1.0f));
-    }
+    if (on)
+        pushButtonColour(Accent);
     bool pressed = ImGui::Button(label, ImVec2(width, 0));
     if (on)
-        ImGui::PopStyleColor(2);
+        popButtonColour();
     return pressed;
 }
 
@@ -200,8 +218,18 @@ void drawStatus(PanelState* statePointer)
                                    : ImGui::GetTextLineHeightWithSpacing();
     ImGui::BeginChild("reply-line", ImVec2(-1, 2 * lineHeight), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
-    muted(state.lastReply.empty() ? "the viewer's replies show here" : state.lastReply.c_str());
-    place(statePointer, "reply", state.lastReply);
+    // A reply that the state has moved on from would contradict a slider:
+    // the line clears until the next one.
+    if (lastReplyCurrent(state)) {
+        muted(state.lastReplyAt.c_str());
+        place(statePointer, "reply-time", state.lastReplyAt);
+        ImGui::SameLine();
+        muted(state.lastReply.c_str());
+        place(statePointer, "reply", state.lastReply);
+    } else {
+        muted("the viewer's replies show here");
+        place(statePointer, "reply", "");
+    }
     ImGui::EndChild();
     if (state.phase == PhaseReady && !state.model.known)
         muted("Raw bytes went out: the panel no longer knows the viewer's state. Choose a mode.");
@@ -347,19 +375,14 @@ template <typename IndexOf> void drawPointGrid(PanelState* state, IndexOf indexO
                 ImGui::SameLine();
             bool selected = state->model.selPoint == point;
             bool moved = pointMoved(state->model, state->model.mode, point);
-            int colours = 0;
-            if (selected) {
-                ImGui::PushStyleColor(ImGuiCol_Button, Accent);
-                colours = 1;
-            } else if (moved) {
-                ImGui::PushStyleColor(ImGuiCol_Button, Moved);
-                colours = 1;
-            }
+            if (selected || moved)
+                pushButtonColour(selected ? Accent : Moved);
             char label[16];
             std::snprintf(label, sizeof label, "%d", point);
-            if (ImGui::Button(label, ImVec2(size, 28)))
+            if (ImGui::Button(label, ImVec2(size, 24)))
                 selectPoint(state, point, state->model.selCoord);
-            ImGui::PopStyleColor(colours);
+            if (selected || moved)
+                popButtonColour();
             place(state, "point-" + std::to_string(point));
         }
     }
@@ -542,23 +565,28 @@ void drawScripts(PanelState* state)
     drawPresetsMenu(state);
 }
 
-// The problems, the notice and the log fill what room is left above the key
-// help, and are cut there rather than push it out of sight.
+// The notice (what Save said, a line or two) is shown whole; the problems
+// and the log fill what room is left above the key help, and are cut there
+// rather than push it out of sight.
 void drawLog(PanelState* state, float keepBelow)
 {
     PanelUi* ui = &state->ui;
+    if (!ui->notice.empty()) {
+        muted(ui->notice.c_str());
+        place(state, "notice", ui->notice);
+    }
+    // No room left under the notice: the log waits for the next frame
+    // that has some.
     const float room = ImGui::GetContentRegionAvail().y - keepBelow;
-    ImGui::BeginChild("log", ImVec2(-1, room > 20 ? room : 20), false,
+    if (room < ImGui::GetTextLineHeight())
+        return;
+    ImGui::BeginChild("log", ImVec2(-1, room), false,
                       ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
     for (const std::string& problem : ui->problems) {
         ImGui::PushStyleColor(ImGuiCol_Text, Bad);
         ImGui::TextWrapped("%s", problem.c_str());
         ImGui::PopStyleColor();
         place(state, "problem", problem);
-    }
-    if (!ui->notice.empty()) {
-        muted(ui->notice.c_str());
-        place(state, "notice", ui->notice);
     }
     for (const std::string& line : state->log) {
         ImGui::TextWrapped("%s", line.c_str());
@@ -606,6 +634,10 @@ void setUpPanelLook(float pixels)
     style.GrabMinSize = 14;
     style.WindowBorderSize = 0;
     style.Colors[ImGuiCol_WindowBg] = ImVec4(0.11f, 0.12f, 0.14f, 1.0f);
+    // A hovered button lightens in grey, so that it never looks like the
+    // selected one, which is drawn in the accent colour.
+    style.Colors[ImGuiCol_ButtonHovered] = ImVec4(0.30f, 0.34f, 0.42f, 1.0f);
+    style.Colors[ImGuiCol_ButtonActive] = ImVec4(0.38f, 0.43f, 0.53f, 1.0f);
     // A grab that lets the label under it show through.
     style.Colors[ImGuiCol_SliderGrab] = ImVec4(Accent.x, Accent.y, Accent.z, 0.55f);
     style.Colors[ImGuiCol_SliderGrabActive] = ImVec4(0.45f, 0.75f, 1.0f, 1.0f);
@@ -620,7 +652,7 @@ void drawPanel(PanelState* state)
     ImGui::Begin("Plasticarium panel", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
                      ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_NoSavedSettings |
-                     ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoScrollbar);
     drawStatus(state);
     bool ready = panelReady(*state) && !state->player.playing;
     ImGui::BeginDisabled(!ready);

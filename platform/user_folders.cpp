@@ -24,6 +24,12 @@ std::string userPicturesFolder()
     return folder;
 }
 
+std::string userRuntimeFolder()
+{
+    const char* folder = std::getenv("XDG_RUNTIME_DIR");
+    return folder ? folder : "";
+}
+
 std::string userDataHome()
 {
     const char* dataHome = std::getenv("XDG_DATA_HOME");

@@ -8,6 +8,11 @@
 // on Windows; "" when the system names none.
 std::string userPicturesFolder();
 
+// The folder the system names for what the user's programs keep while
+// they run, which only the user may enter: $XDG_RUNTIME_DIR on Linux, the
+// local AppData known folder on Windows; "" when the system names none.
+std::string userRuntimeFolder();
+
 // The folder the system names for the user's own data: $XDG_DATA_HOME on
 // Linux (the caller applies XDG's rules to it), the roaming AppData known
 // folder on Windows; "" when the system names none.

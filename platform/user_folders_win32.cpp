@@ -30,6 +30,11 @@ std::string userPicturesFolder()
     return knownFolder(FOLDERID_Pictures);
 }
 
+std::string userRuntimeFolder()
+{
+    return knownFolder(FOLDERID_LocalAppData);
+}
+
 std::string userDataHome()
 {
     return knownFolder(FOLDERID_RoamingAppData);

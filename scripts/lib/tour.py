@@ -11,8 +11,8 @@
                                      and quit at the end; then OUT/panel.png,
                                      a fresh viewer with the panel beside it
     tour.py viewer BIN [--headless]  the viewer alone, for the user's client
-    tour.py panel BIN                on a desktop: the viewer, the hub and the panel
-                                     beside it, its one client
+    tour.py panel BIN                on a desktop: a launched session (the panel
+                                     with --launch), or the running one joined
 
 BIN is the folder holding the viewer, the client and the shaders; the viewer
 runs with it as its working directory. Progress lines start with "==>".
@@ -50,9 +50,14 @@ def shown(path):
 
 
 def refuse_taken_port(why=""):
-    if harness.port_taken():
-        raise Failure("port 55555 is taken%s: another viewer (or some other program) holds it; "
-                      "end that one first" % why)
+    if not harness.port_taken():
+        return
+    if harness.port_taken(harness.hub.WATCH_PORT):
+        raise Failure("port 55555 is taken%s: a session runs (scripts/run joins it, and "
+                      "build/bin/plasticarium-remote -f examples/tour.txt plays the tour into it); "
+                      "its owner's Quit viewer ends it" % why)
+    raise Failure("port 55555 is taken%s: another viewer (or some other program) holds it; "
+                  "end that one first" % why)
 
 
 def start_viewer(bin_dir, display, sleep_when_idle=True):
@@ -255,39 +260,19 @@ def panel_picture(bin_dir, display, out_dir):
 
 
 def panel_on_desktop(bin_dir):
-    """The viewer, the session hub in front of it and the panel on the hub,
-    until the viewer ends. Scripts join from another terminal with
-    plasticarium-remote --port 55556, and the panel follows them."""
-    refuse_taken_port()
-    viewer = start_viewer(bin_dir, None)
-    hub = panel = None
-    try:
-        try:
-            hub = harness.Hub(program=os.path.join(bin_dir, "plasticarium-hub"), timeout=30)
-        except AssertionError:
-            raise Failure("the hub did not get ready in front of the viewer")
-        panel = harness.Panel(viewer.display, argv=[os.path.join(bin_dir, "plasticarium-panel"),
-                                                    "--port", str(harness.hub.CLIENT_PORT)],
-                              echo="    panel: ")
-        say("the viewer, the hub on port %d and the panel, the hub's client: drive it with the "
-            "mouse or the keys it lists" % harness.hub.CLIENT_PORT)
-        say("scripts join from another terminal: build/bin/plasticarium-remote --port %d "
-            "'mode surface' (the panel follows them)" % harness.hub.CLIENT_PORT)
-        say("closing the panel leaves the viewer and the hub running; Escape in the viewer, "
-            "or the panel's Quit viewer, ends them")
-        said = False
-        while viewer.alive():
-            if not panel.alive() and not said:
-                say("the panel is closed; the viewer runs on until Escape in its window")
-                said = True
-            time.sleep(0.2)
-        return viewer.program.wait()
-    finally:
-        if panel:
-            panel.stop()
-        if hub:
-            hub.close()
-        viewer.close()
+    """A launched session, as the desktop entry starts it: the panel with
+    --launch starts the hub on port 55555, the viewer behind it and itself
+    beside it, or joins the session that runs already (a second scripts/run
+    does that). This process becomes the panel: the user's own environment
+    and data folder, the programs' consoles in this terminal."""
+    say("a launched session: the hub on port 55555 (the port every client knows), the viewer "
+        "behind it and the panel beside it, or the session that runs already, joined")
+    say("scripts join from another terminal: build/bin/plasticarium-remote 'mode surface' "
+        "(the panel follows them)")
+    say("closing the panel leaves the session running (scripts/run joins it again); the "
+        "panel's Quit viewer ends it")
+    panel = os.path.join(bin_dir, "plasticarium-panel")
+    os.execv(panel, [panel, "--launch"])
 
 
 def viewer_alone(bin_dir, headless):

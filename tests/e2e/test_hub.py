@@ -221,9 +221,9 @@ class HeldBackWatch:
                     self.released.wait(30)
                 try:
                     reader.sendall(line.encode("ascii") + b"\n")
+                    line = self.watcher.line(timeout=30)
                 except OSError:
-                    return  # the reader has gone
-                line = self.watcher.line(timeout=30)
+                    return  # the reader, or at the test's end the hub's watch, has gone
 
     def release(self):
         self.released.set()
@@ -384,12 +384,17 @@ class HubDroppingASlowReader(unittest.TestCase):
 class HubFailures(unittest.TestCase):
 
     def test_a_viewer_out_of_reach_or_a_port_taken_ends_it_with_status_1(self):
+        # (name, the hub's arguments, whether another client holds the
+        # viewer, what the hub says, whether the viewer is left free)
         cases = [
-            ("no viewer", ["--port", "55550"], False, "127.0.0.1:55550"),
-            ("a viewer held by another client", [], True, "another client holds it"),
-            ("the client port taken", ["--listen", "55560"], False, "127.0.0.1:55560"),
+            ("no viewer", ["--port", "55550"], False, "127.0.0.1:55550", False),
+            ("a viewer held by another client", [], True, "another client holds it", False),
+            ("the client port taken", ["--listen", "55560"], False,
+             "cannot listen for clients on 127.0.0.1:55560", True),
+            ("the watch port taken", ["--watch", "55560"], False,
+             "cannot listen for watchers on 127.0.0.1:55560", True),
         ]
-        for name, args, held, said in cases:
+        for name, args, held, said, left_free in cases:
             with self.subTest(name), harness.Session() as session, \
                     harness.holding_port("127.0.0.1", 55560):
                 if held:
@@ -401,6 +406,13 @@ class HubFailures(unittest.TestCase):
                 self.assertEqual(done.returncode, 1, done.stderr)
                 self.assertEqual(done.stdout, "")
                 self.assertIn(said, done.stderr)
+                if left_free:
+                    # The hub took its ports first: the viewer never had it
+                    # as its one client, and serves the next that comes.
+                    self.assertNotIn(harness.CONNECTED, session.text())
+                    session.connect()
+                    session.send(b"0300S052")
+                    self.assertEqual(session.reply(), b"499")
 
 
 if __name__ == "__main__":

@@ -16,6 +16,7 @@ import time
 import unittest
 
 import harness
+from plasticarium import codes
 
 PANEL = os.environ.get("PLASTICARIUM_PANEL", "")
 REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
@@ -715,45 +716,6 @@ class PanelThroughTheHub(unittest.TestCase):
         picture_changes(viewer, before, "the panel's mode did not reach the viewer")
         self.assertEqual(panel.text_of("mode-surface"), "on")
 
-    def test_launch_starts_viewer_hub_and_panel_and_quit_ends_all_three(self):
-        display = harness.Display()
-        self.addCleanup(display.close)
-        first = harness.Panel(display, args=["--launch"])
-        self.addCleanup(first.stop)
-        first.wait_ready()
-        first.wait_ready_link(60)
-        self.assertIn("started", first.program.text())
-        self.assertIsNotNone(display.viewable_window(harness.TITLE))
-        self.assertTrue(first.text_of("status-message") is None
-                        or "hub" in first.text_of("status-message"))
-        first.click("mode-bend")
-        first.wait_idle()
-        # A second --launch joins the running session.
-        second = harness.Panel(display, args=["--launch"])
-        self.addCleanup(second.stop)
-        second.wait_ready()
-        second.wait_ready_link()
-        self.assertIn("joining the session", second.program.text())
-        self.assertEqual(len(display.window_ids(harness.TITLE)), 1)
-        self.assertEqual(second.text_of("mode-bend"), "on")
-
-        # The second window lies over the first: it quits all, the first
-        # stays, as any other client of the hub would.
-        second.click("quit")
-        second.click("quit-yes")
-        self.assertEqual(second.program.wait(30), 0)
-        harness.wait_until(lambda: not display.window_ids(harness.TITLE), 20,
-                           "the viewer's window stayed")
-        harness.wait_until(lambda: not harness.port_taken(harness.hub.CLIENT_PORT), 20,
-                           "the hub still listens")
-        # The panel that stayed starts a new session.
-        first.wait_for(lambda p: p.places("start-viewer"), "no Start viewer button")
-        first.click("start-viewer")
-        first.wait_ready_link(60)
-        harness.wait_until(lambda: display.viewable_window(harness.TITLE), 30,
-                           "Start viewer brought no viewer")
-        self.assertEqual(first.text_of("mode-taper"), "on")
-
 
 @unittest.skipUnless(PANEL, "plasticarium-panel is not built")
 @unittest.skipUnless(harness.in_private_network(), "needs a network namespace of its own")
@@ -834,41 +796,77 @@ def environment_of(program, display_name):
 @unittest.skipUnless(PANEL and SOURCE, "plasticarium-panel or the source tree is not known")
 class ScriptsRunOnADesktop(unittest.TestCase):
 
-    def test_scripts_run_opens_the_viewer_and_the_panel_beside_it(self):
+    def test_scripts_run_launches_a_session_and_a_second_run_joins_it(self):
         # What scripts/run runs on a desktop once it has built (the build is
         # left out: test_remote builds in the same folder at the same time),
-        # with this test's Xvfb as the desktop.
+        # with this test's Xvfb as the desktop and a data folder of its own
+        # as the user's.
         bin_dir = os.path.dirname(os.path.abspath(harness.VIEWER))
         display = harness.Display()
         self.addCleanup(display.close)
-        desktop = dict(display.env)
+        home = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, home, True)
+        runtime = os.path.join(home, "runtime")
+        os.mkdir(runtime, 0o700)
+        places = os.path.join(home, "places.txt")
+        desktop = dict(display.env, XDG_DATA_HOME=os.path.join(home, "data"),
+                       XDG_RUNTIME_DIR=runtime, PLASTICARIUM_PANEL_PLACES=places)
         desktop.pop("LIBGL_ALWAYS_SOFTWARE", None)
-        run = harness.Program(
-            [sys.executable, os.path.join(SOURCE, "scripts", "lib", "tour.py"), "panel", bin_dir],
-            cwd=SOURCE, env=desktop)
+        run_argv = [sys.executable, os.path.join(SOURCE, "scripts", "lib", "tour.py"), "panel",
+                    bin_dir]
+        run = harness.Program(run_argv, cwd=SOURCE, env=desktop)
         self.addCleanup(run.stop)
-        run.wait_for_text("the panel, the hub's client", 300)
-        harness.wait_until(lambda: display.viewable_window(harness.TITLE), 30,
+        self.addCleanup(lambda: [os.kill(pid, 15) for port in harness.SESSION_PORTS
+                                 for pid in harness.listening_pids(port)])
+        run.wait_for_text("a launched session", 300)
+        harness.wait_until(lambda: display.viewable_window(harness.TITLE), 60,
                            "no viewer window")
         harness.wait_until(lambda: display.viewable_window(harness.PANEL_TITLE), 30,
                            "no panel window")
         viewer_x, _, viewer_width, _ = display.window_geometry(harness.TITLE)
         panel_x, _, _, _ = display.window_geometry(harness.PANEL_TITLE)
         self.assertGreaterEqual(panel_x, viewer_x + viewer_width)
-        # The hub in front of the viewer shares it with scripts.
-        self.assertTrue(harness.port_taken(harness.hub.CLIENT_PORT), "no hub listens")
+        # The hub on the port every client knows, the viewer behind it.
+        harness.wait_until(lambda: harness.port_taken(codes.PORT), 30, "no hub listens")
+        self.assertTrue(harness.port_taken(codes.SESSION_VIEWER_PORT), "no viewer behind")
         # On a desktop both draw with its graphics card: nothing forces
         # Mesa's software renderer on them.
         for program in ("plasticarium", "plasticarium-panel"):
             environment = environment_of(os.path.join(bin_dir, program), display.name)
             self.assertIsNotNone(environment, "no %s runs on the display" % program)
             self.assertIsNone(environment.get("LIBGL_ALWAYS_SOFTWARE"), program)
-        # Escape in the viewer ends the viewer, and the run with it.
+        # The panel's own Save goes to the user's real data folder.
+        default = os.path.join(home, "data", "plasticarium", "plasticarium-session.txt")
+        harness.wait_until(lambda: "\nscript-file " in open_text(places), 30,
+                           "the panel never said where its controls are")
+        self.assertIn(default, open_text(places))
+        # A second run on the same desktop joins the session: no second
+        # viewer, and its panel says so.
+        again = harness.Program(run_argv, cwd=SOURCE, env=dict(desktop,
+                                PLASTICARIUM_PANEL_PLACES=places + ".2"))
+        self.addCleanup(again.stop)
+        again.wait_for_text("joining the session that runs on port 55555", 60)
+        harness.wait_until(lambda: len(display.window_ids(harness.PANEL_TITLE)) == 2, 30,
+                           "no second panel")
+        self.assertEqual(len(display.window_ids(harness.TITLE)), 1)
+        # Escape in the viewer ends the viewer and the hub; the panels stay,
+        # offering a new session.
         display.move_pointer(300, 180)
         display.run(["xdotool", "key", "Escape"], check=True)
-        self.assertEqual(run.wait(30), 0, run.text())
-        harness.wait_until(lambda: not display.window_ids(harness.PANEL_TITLE), 20,
-                           "the panel outlived the run")
+        harness.wait_until(lambda: not any(harness.port_taken(port)
+                                           for port in harness.SESSION_PORTS), 30,
+                           "the session outlived Escape in the viewer")
+        harness.wait_until(lambda: "start-viewer" in open_text(places), 30,
+                           "the panel offers no new session")
+        self.assertTrue(run.alive() and again.alive())
+
+
+def open_text(path):
+    try:
+        with open(path) as text:
+            return text.read()
+    except FileNotFoundError:
+        return ""
 
 
 if __name__ == "__main__":

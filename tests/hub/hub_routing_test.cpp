@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <string>
@@ -13,6 +14,7 @@
 #include "control/control_server.h"
 #include "control/message_format.h"
 #include "scene/scene_state.h"
+#include "protocol/watch_lines.h"
 #include "tools/hub/hub_routing.h"
 
 namespace {
@@ -59,6 +61,28 @@ void runViewer(Hub* hub, std::size_t pieces = 3)
         hubViewerBytes(hub, viewerReplies.substr(at, pieces));
     }
     viewerReplies.clear();
+}
+
+bool said(const Hub& hub, const std::string& line)
+{
+    return std::find(hub.console.begin(), hub.console.end(), line) != hub.console.end();
+}
+
+// The lines a watcher was told since the last look.
+std::vector<std::string> toldSince(Hub* hub, int watcher)
+{
+    HubPeer* peer = hubPeer(hub, watcher);
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (peer != nullptr && at < peer->out.size()) {
+        const size_t end = peer->out.find('\n', at);
+        lines.push_back(peer->out.substr(at, end - at));
+        at = end + 1;
+    }
+    if (peer != nullptr) {
+        peer->out.clear();
+    }
+    return lines;
 }
 
 std::string takeOut(Hub* hub, int id)
@@ -147,7 +171,7 @@ TEST(HubRouting, ALeavingClientShiftsNobodyAndLosesOnlyItsOwn)
     EXPECT_EQ(hub.toViewer, "0300S152S152");
     runViewer(&hub);
     EXPECT_EQ(takeOut(&hub, b), "499499");
-    EXPECT_EQ(hub.console.back(), "client 1 left mid-message; its 3 last bytes were not forwarded");
+    EXPECT_TRUE(said(hub, "client 1 left mid-message; its 3 last bytes were not forwarded"));
 
     // A reply due to a client that has gone is dropped, and the next reply
     // goes to whom it belongs.
@@ -196,6 +220,146 @@ TEST(HubRouting, APeerThatStopsReadingIsDroppedAndOthersGoOn)
     EXPECT_EQ(hub.toViewer, "");
     hubForget(&hub, slow);
     EXPECT_EQ(hubPeer(&hub, slow), nullptr);
+}
+
+TEST(HubOwner, AGuestsQuitOrMessageIsRefusedAsTheRulesSay)
+{
+    struct Case {
+        const char* name;
+        HubQuitRule quit;
+        HubGuestRule guests;
+        std::string guestSends;
+        std::string forwarded;  // of the guest's, after the owner's 0300
+        bool refused;
+    };
+    const Case cases[] = {
+        {"a guest's quit, the owner's alone ending it", QuitByOwner, GuestsDrive, "Q000", "", true},
+        {"a guest's quit, anyone's ending it", QuitByAnyone, GuestsDrive, "Q000", "Q000", false},
+        {"a guest's message, guests driving", QuitByOwner, GuestsDrive, "3045", "3045", false},
+        {"a guest's message, guests watching", QuitByOwner, GuestsWatch, "3045", "", true},
+        {"a guest's quit, guests watching and anyone ending", QuitByAnyone, GuestsWatch, "Q000", "",
+         true},
+    };
+    for (const Case& entry : cases) {
+        SCOPED_TRACE(entry.name);
+        Hub hub;
+        hub.quitRule = entry.quit;
+        hub.guestRule = entry.guests;
+        const int watcher = hubWatcherJoined(&hub, "w:9");
+        const int owner = hubClientJoined(&hub, "a:1");
+        const int guest = hubClientJoined(&hub, "b:2");
+        EXPECT_EQ(hub.owner, owner) << "without a key the first client owns the session";
+        toldSince(&hub, watcher);
+        hubClientBytes(&hub, owner, "0300");
+        hubClientBytes(&hub, guest, entry.guestSends);
+        EXPECT_EQ(hub.toViewer, "0300" + entry.forwarded);
+        const std::vector<std::string> told = toldSince(&hub, watcher);
+        const std::string line =
+            (entry.refused ? "refuse " : "send ") + std::to_string(guest) + " " + entry.guestSends;
+        EXPECT_EQ(told.back(), line);
+        EXPECT_EQ(hub.model.ended, entry.forwarded == "Q000");
+    }
+}
+
+TEST(HubOwner, TheConsoleSaysEachRefusedQuitAndAWatchingGuestOnce)
+{
+    Hub hub;
+    hub.guestRule = GuestsWatch;
+    const int owner = hubClientJoined(&hub, "a:1");
+    const int guest = hubClientJoined(&hub, "b:2");
+    hubClientBytes(&hub, guest, "3045");
+    hubClientBytes(&hub, guest, "4045Q000");
+    hubClientBytes(&hub, guest, "Q000");
+    const auto count = [&hub](const std::string& part) {
+        return std::count_if(hub.console.begin(), hub.console.end(), [&part](const std::string& l) {
+            return l.find(part) != std::string::npos;
+        });
+    };
+    EXPECT_EQ(count("client 2: the session's guests may only watch (--guests watch): its messages "
+                    "are refused (client 1 is)"),
+              3);
+    EXPECT_EQ(count("client 2: "), 3) << "each quit said, the rest once";
+    // Once the owner has left, nobody owns the session, and says so.
+    hubClientLeft(&hub, owner);
+    EXPECT_EQ(hub.owner, -1);
+    hubClientBytes(&hub, guest, "Q000");
+    EXPECT_EQ(hub.console.back(),
+              "client 2: the session's guests may only watch (--guests watch): its messages are "
+              "refused (none is connected)");
+    EXPECT_EQ(hub.toViewer, "");
+}
+
+TEST(HubOwner, TheKeysHolderClaimsTheOwnersPlaceWhenItIsFree)
+{
+    const std::string key(SessionKeyDigits, 'c');
+    const std::string other(SessionKeyDigits, 'd');
+    Hub hub;
+    hub.key = key;
+    const int panel = hubClientJoined(&hub, "a:1");
+    const int script = hubClientJoined(&hub, "b:2");
+    const int watcher = hubWatcherJoined(&hub, "w:9");
+    EXPECT_EQ(hub.owner, -1) << "with a key, nobody owns the session by coming first";
+    toldSince(&hub, watcher);
+    struct Claim {
+        const char* name;
+        std::string line;
+        int owner;
+        const char* said;
+    };
+    const Claim claims[] = {
+        {"the wrong key", watchClaimLine(panel, other), -1, "the key is not the session's"},
+        {"a client that is not there", watchClaimLine(7, key), -1, "no such client is connected"},
+        {"the key's holder", watchClaimLine(panel, key), panel,
+         "client 1 owns the session now: it showed the session's key"},
+        {"another, while the owner is there", watchClaimLine(script, key), panel,
+         "client 1 owns the session"},
+    };
+    for (const Claim& entry : claims) {
+        SCOPED_TRACE(entry.name);
+        // Lines may come in any pieces.
+        hubWatcherBytes(&hub, watcher, entry.line.substr(0, 10));
+        hubWatcherBytes(&hub, watcher, entry.line.substr(10));
+        EXPECT_EQ(hub.owner, entry.owner);
+        EXPECT_NE(hub.console.back().find(entry.said), std::string::npos) << hub.console.back();
+    }
+    EXPECT_EQ(toldSince(&hub, watcher), std::vector<std::string>{"owner 1"});
+    // The guest's quit is refused; the owner leaves, and the key's holder
+    // takes the place back.
+    hubClientBytes(&hub, script, "Q000");
+    EXPECT_EQ(hub.toViewer, "");
+    hubClientLeft(&hub, panel);
+    const int again = hubClientJoined(&hub, "a:3");
+    hubWatcherBytes(&hub, watcher, watchClaimLine(again, key));
+    EXPECT_EQ(hub.owner, again);
+    EXPECT_EQ(toldSince(&hub, watcher),
+              (std::vector<std::string>{"refuse 2 Q000", "leave 1", "owner none",
+                                        "join " + std::to_string(again) + " a:3",
+                                        "owner " + std::to_string(again)}));
+    hubClientBytes(&hub, again, "Q000");
+    EXPECT_EQ(hub.toViewer, "Q000");
+    // Junk from a watcher is no claim and is not kept.
+    hubWatcherBytes(&hub, watcher, std::string(1000, 'x'));
+    EXPECT_TRUE(hubPeer(&hub, watcher)->lineIn.empty());
+    for (const std::string& line : hub.console) {
+        EXPECT_EQ(line.find(key), std::string::npos) << "the key is never said: " << line;
+    }
+    // A watcher that joins now is told the owner before "ready".
+    const int late = hubWatcherJoined(&hub, "w:10");
+    const std::vector<std::string> start = toldSince(&hub, late);
+    ASSERT_GE(start.size(), 2u);
+    EXPECT_EQ(start[start.size() - 2], "owner " + std::to_string(again));
+}
+
+TEST(HubOwner, AHubWithoutAKeyRefusesEveryClaim)
+{
+    Hub hub;
+    const int watcher = hubWatcherJoined(&hub, "w:9");
+    const int first = hubClientJoined(&hub, "a:1");
+    const int second = hubClientJoined(&hub, "b:2");
+    hubClientLeft(&hub, first);
+    hubWatcherBytes(&hub, watcher, watchClaimLine(second, std::string(SessionKeyDigits, '0')));
+    EXPECT_EQ(hub.owner, -1);
+    EXPECT_NE(hub.console.back().find("this hub has no key"), std::string::npos);
 }
 
 }  // namespace

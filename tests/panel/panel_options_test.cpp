@@ -32,13 +32,17 @@ Parsed parse(std::vector<std::string> words)
 TEST(PanelOptions, OwnOptionsAndTheToolkitsTogether)
 {
     Parsed parsed = parse({"-display", ":7", "--host", "viewer.local", "-sync", "--port=5000",
-                           "-geometry", "400x700+0+0", "--script", "s.txt", "--launch"});
+                           "-geometry", "400x700+0+0", "--script", "s.txt"});
     ASSERT_TRUE(parsed.good) << parsed.why;
     EXPECT_EQ(parsed.options.host, "viewer.local");
     EXPECT_EQ(parsed.options.port, 5000);
     EXPECT_EQ(parsed.options.scriptFile, "s.txt");
     EXPECT_EQ(parsed.options.display, ":7");
+    EXPECT_FALSE(parsed.options.launch);
+    parsed = parse({"-display", ":7", "--launch", "--script", "s.txt"});
+    ASSERT_TRUE(parsed.good) << parsed.why;
     EXPECT_TRUE(parsed.options.launch);
+    EXPECT_EQ(parsed.options.port, 55555) << "a launched session's hub";
     EXPECT_FALSE(parsed.options.help);
     EXPECT_TRUE(parse({"-iconic", "--help"}).options.help);
 }
@@ -55,6 +59,12 @@ TEST(PanelOptions, BadOptionsAreNamed)
         {{"--host"}, "--host needs a value"},
         {{"--script="}, "--script needs a value"},
         {{"--help", "--bogus"}, "unknown option --bogus"},
+        {{"--launch", "--port", "55556"},
+         "--launch starts or joins the session on this machine's own ports: give --host and "
+         "--port without it"},
+        {{"--host=example.org", "--launch"},
+         "--launch starts or joins the session on this machine's own ports: give --host and "
+         "--port without it"},
     };
     for (const auto& row : bad) {
         Parsed parsed = parse(row.words);

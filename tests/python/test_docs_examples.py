@@ -1,9 +1,9 @@
 """Every Python example of the README and docs/*.md (most are in
-docs/python.md), run as the user would run it,
-each against a fresh viewer on the harness (with plasticarium-hub in front
-of it for an example that goes through the hub): it must end with status 0
-and print exactly the output block that follows it on the page, and an
-example that quits must leave the viewer ended with status 0."""
+docs/python.md), run as the user would run it, each that connects against a
+freshly launched session on the harness (the panel with --launch: the hub on
+55555, the viewer behind it, the panel the owner): it must end with status 0
+and print exactly the output block that follows it on the page, and leave the
+session running (only its owner may end it)."""
 
 import os
 import re
@@ -16,6 +16,7 @@ import harness
 
 SOURCE = os.environ["PLASTICARIUM_SOURCE"]
 HUB = os.environ.get("PLASTICARIUM_HUB")
+PANEL = os.environ.get("PLASTICARIUM_PANEL")
 PAGES = ["README.md"] + sorted(os.path.join("docs", name)
                                for name in os.listdir(os.path.join(SOURCE, "docs"))
                                if name.endswith(".md"))
@@ -59,23 +60,14 @@ class PageExamples(unittest.TestCase):
                 path = os.path.join(scratch, "example_%d.py" % line)
                 with open(path, "w", encoding="utf-8") as file:
                     file.write(program)
-                through_hub = "55556" in program or "watch(" in program
-                if through_hub and not HUB:
-                    self.skipTest("plasticarium-hub is not built")
-                if "connect(" in program or "create_connection(" in program or through_hub:
-                    with harness.Session() as session:
-                        # A plain socket tries once: the viewer listens first.
-                        session.wait_for_text(harness.WAITING, 30)
-                        hub = None
-                        if through_hub:
-                            hub = harness.Program([HUB, "--connect-timeout", "30"])
-                            self.addCleanup(hub.stop)
-                            hub.wait_for_text("plasticarium-hub ready", 30)
+                if "connect(" in program or "create_connection(" in program \
+                        or "watch(" in program:
+                    if not (HUB and PANEL):
+                        self.skipTest("plasticarium-hub or plasticarium-panel is not built")
+                    with harness.Display() as display, \
+                            harness.LaunchedSession(display) as session:
                         done = self.run_example(path, scratch)
-                        if "quit()" in program:
-                            self.assertEqual(session.wait_exit(), 0)
-                            if hub:
-                                self.assertEqual(hub.wait(20), 0)
+                        self.assertTrue(session.running(), "an example ended the session")
                 else:
                     done = self.run_example(path, scratch)
                 if output is not None:

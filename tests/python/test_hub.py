@@ -102,7 +102,7 @@ class ThroughTheHub(unittest.TestCase):
         first.solid(False)
         self.assertGreaterEqual(picture(first, self.session).difference(no_overlay), CHANGED)
 
-    def test_the_watch_tells_who_did_what_and_a_quit_ends_all(self):
+    def test_the_watch_tells_who_did_what_and_the_owners_quit_ends_all(self):
         with plasticarium.watch(timeout=30) as session:
             self.assertEqual(session.state, plasticarium.State())
             first, second = self.connect(), self.connect()
@@ -112,7 +112,12 @@ class ThroughTheHub(unittest.TestCase):
             harness.wait_until(lambda: second.state.mode == codes.SURFACE, 10,
                                "the second program never saw the mode")
             self.assertEqual(second.select(3, "x"), 499)
-            second.quit()
+            # The first client owns the session: the second's quit is
+            # refused, and the link stays.
+            with self.assertRaises(plasticarium.Refused):
+                second.quit()
+            self.assertFalse(second.state.ended)
+            first.quit()
             clients = {}
             told = []
             for event in session:
@@ -120,8 +125,9 @@ class ThroughTheHub(unittest.TestCase):
                     clients[event.client] = names.get(event.address, event.address)
                 else:
                     told.append((event.kind, clients.get(event.client), event.data))
-        self.assertEqual(told, [("send", "first", b"0300"), ("send", "second", b"S030"),
-                                ("reply", "second", b"499"), ("send", "second", b"Q000"),
+        self.assertEqual(told, [("owner", "first", b""), ("send", "first", b"0300"),
+                                ("send", "second", b"S030"), ("reply", "second", b"499"),
+                                ("refuse", "second", b"Q000"), ("send", "first", b"Q000"),
                                 ("end", None, b"")])
         self.assertTrue(session.state.ended)
         self.assertEqual(self.session.wait_exit(), 0)

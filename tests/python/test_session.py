@@ -262,6 +262,19 @@ class ViewerInASession(unittest.TestCase):
         with self.assertRaises(plasticarium.ConnectionLost):
             viewer.mode("taper")
 
+    def test_a_guests_quit_the_hub_refuses_raises_refused_and_the_link_stays(self):
+        hub, viewer, link, watch = self.join()
+        quitting = threading.Thread(target=lambda: (hub.received(link, 4),
+                                                    watch.sendall(b"refuse 5 Q000\n")))
+        quitting.start()
+        with self.assertRaises(plasticarium.Refused):
+            viewer.quit()
+        quitting.join()
+        self.assertFalse(viewer.state.ended)
+        # The link goes on: the next message is sent as any.
+        viewer.mode("surface")
+        self.assertEqual(hub.received(link, 4), b"0300")
+
     def test_no_watch_there_is_a_fresh_viewer(self):
         hub = StandInHub(self)
         watch_port = hub.watch_port

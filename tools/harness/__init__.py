@@ -30,6 +30,8 @@ Parts (each a module of its own):
   ``in_private_network()``; ``port_taken()``; ``drop_packets_to(net)``
   makes a network silent (a connect there stays pending) and
   ``pending_connects(address)`` lists the connects still waiting;
+  ``listening_pids(port)`` the processes listening on a port here (what a
+  launch started, for a test to end by their ids);
   ``meeting_itself_argv(port, argv)`` runs a client where its connect to
   `port`, with nothing listening, meets itself. From the shell:
   ``python3 -m harness isolated CMD ...`` and ``python3 -m harness
@@ -91,6 +93,11 @@ Parts (each a module of its own):
   pane of a private tmux server): ``type(text)``, ``keys("Tab")``,
   ``screen()``, ``last_line()``, ``wait_for(predicate)``,
   ``wait_for_line(line)``, ``close()``.
+- launch: ``LaunchedSession(display, env, args)`` is plasticarium-panel
+  --launch, ready once the panel follows the session: the hub on 55555, the
+  viewer behind it on 127.0.0.1:55554, the watch on 55557 (``client()``,
+  ``watcher()``, ``text()`` the console all three share, ``wait_ended()``);
+  ``close()`` ends by their ids what still listens on ``SESSION_PORTS``.
 - wine: ``WinePrefix(source)`` a scratch copy of a wine prefix for one test
   (``env``, ``run(argv)``, ``running(display)`` starts wine's services
   there and ends every wine process afterwards, ``run_line(line)`` a
@@ -135,8 +142,9 @@ from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at
                    client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
 from .mounts import SmallFolder, in_private_mounts, reexec_with_private_mounts
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
-                      isolated_argv, meeting_itself_argv, namespace_prefix, pending_connects,
-                      port_taken, reexec_isolated)
+                      isolated_argv, listening_pids, meeting_itself_argv, namespace_prefix,
+                      pending_connects, port_taken, reexec_isolated)
+from .launch import SESSION_PORTS, LaunchedSession
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program, blocked_in_poll, cpu_seconds, thread_seconds

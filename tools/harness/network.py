@@ -125,3 +125,35 @@ def pending_connects(address):
     out = subprocess.run(["ss", "-tnH", "state", "syn-sent", "dst", address],
                          capture_output=True, text=True, check=True).stdout
     return {line.split()[-2].rsplit(":", 1)[1] for line in out.splitlines() if line.strip()}
+
+
+def listening_pids(port):
+    """The processes whose sockets listen on `port` in this network (the
+    kernel's TCP table matched with each process's socket inodes): for a
+    test to end, by their ids, the programs a launch started beside it."""
+    inodes = set()
+    for table in ("/proc/net/tcp", "/proc/net/tcp6"):
+        try:
+            with open(table) as lines:
+                next(lines)
+                for line in lines:
+                    fields = line.split()
+                    if fields[3] == "0A" and int(fields[1].rsplit(":", 1)[1], 16) == port:
+                        inodes.add(fields[9])
+        except FileNotFoundError:
+            continue
+    pids = set()
+    if not inodes:
+        return pids
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            for fd in os.listdir("/proc/%s/fd" % entry):
+                target = os.readlink("/proc/%s/fd/%s" % (entry, fd))
+                if target.startswith("socket:[") and target[8:-1] in inodes:
+                    pids.add(int(entry))
+                    break
+        except OSError:
+            continue
+    return pids

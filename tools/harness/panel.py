@@ -61,9 +61,12 @@ class Panel:
         os.close(handle)
         os.remove(self.places_file)
         # Its default script file goes to a data folder of this run, never
-        # the user's.
+        # the user's, and a launched session's key to a runtime folder of its
+        # own (a test that wants two panels of one user gives both the same).
         self.data_home = tempfile.mkdtemp(prefix="panel-data-")
-        extra = dict({"XDG_DATA_HOME": self.data_home}, **(env or {}),
+        runtime = os.path.join(self.data_home, "runtime")
+        os.mkdir(runtime, 0o700)
+        extra = dict({"XDG_DATA_HOME": self.data_home, "XDG_RUNTIME_DIR": runtime}, **(env or {}),
                      PLASTICARIUM_PANEL_PLACES=self.places_file)
         argv = list(argv or [PANEL])
         # A Windows panel under wine names its window by its handle, which is

@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "platform/file_write.h"
+#include "protocol/watch_lines.h"
+#include "platform/random_bytes.h"
 #include "platform/socket_names.h"
 #include "platform/stream_server.h"
 #include "tools/client/viewer_link.h"
@@ -186,6 +190,8 @@ void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool re
         const ReadOutcome read = readAll(peer->socket, &bytes, &why);
         if (!watcher && !bytes.empty()) {
             hubClientBytes(hub, id, bytes);
+        } else if (watcher && !bytes.empty()) {
+            hubWatcherBytes(hub, id, bytes);
         }
         gone = read != ReadSome;
     }
@@ -314,19 +320,69 @@ bool turn(Hub* hub, int timeoutMs, std::string* viewerProblem, FILE* err)
     return true;
 }
 
+// A new key for the session, written where --owner-key says, for the user
+// alone to read. It is never printed.
+bool makeKey(Hub* hub, const std::string& file, FILE* err)
+{
+    unsigned char bytes[SessionKeyDigits / 2];
+    std::string why;
+    if (!randomBytes(bytes, sizeof bytes, &why)) {
+        std::fprintf(err, "plasticarium-hub: cannot make the session's key: %s\n", why.c_str());
+        return false;
+    }
+    static const char digits[] = "0123456789abcdef";
+    std::string key;
+    for (unsigned char byte : bytes) {
+        key += digits[byte >> 4];
+        key += digits[byte & 15];
+    }
+    if (!writeWholeFile(file, key + "\n", NewFilePrivate, &why)) {
+        std::fprintf(err, "plasticarium-hub: --owner-key: %s\n", why.c_str());
+        return false;
+    }
+    hub->key = key;
+    return true;
+}
+
+// The key file goes with the session, unless another has taken its place.
+void removeKey(const Hub& hub, const std::string& file)
+{
+    if (hub.key.empty()) {
+        return;
+    }
+    FILE* kept = std::fopen(file.c_str(), "rb");
+    if (kept == nullptr) {
+        return;
+    }
+    char text[SessionKeyDigits + 2] = {};
+    const size_t length = std::fread(text, 1, sizeof text - 1, kept);
+    std::fclose(kept);
+    if (std::string(text, length) == hub.key + "\n") {
+        std::remove(file.c_str());
+    }
+}
+
 }  // namespace
 
 int runHub(const HubOptions& options, FILE* out, FILE* err)
 {
     Hub hub;
     hub.outputLimit = static_cast<std::size_t>(options.clientBuffer);
-    if (!reachViewer(&hub, options, err) ||
-        !listenOn(options, options.listen, "clients", &hub.clientListener, err) ||
-        !listenOn(options, watchPort(options), "watchers", &hub.watchListener, err)) {
+    hub.quitRule = options.quit;
+    hub.guestRule = options.guests;
+    // Every port first: a hub that cannot start must not take the viewer's
+    // one client link, or nobody could use the viewer after it.
+    const bool started =
+        listenOn(options, options.listen, "clients", &hub.clientListener, err) &&
+        listenOn(options, watchPort(options), "watchers", &hub.watchListener, err) &&
+        (options.ownerKeyFile.empty() || makeKey(&hub, options.ownerKeyFile, err)) &&
+        reachViewer(&hub, options, err);
+    if (!started) {
         closeEveryone(&hub);
         if (hub.viewerSocket != InvalidSocket) {
             socketCloseOrderly(hub.viewerSocket);
         }
+        removeKey(hub, options.ownerKeyFile);
         return ExitFailed;
     }
     std::fprintf(out, "plasticarium-hub ready: clients on %s, watchers on %s, viewer at %s\n",
@@ -347,6 +403,7 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
     }
     closeEveryone(&hub);
     socketCloseOrderly(hub.viewerSocket);
+    removeKey(hub, options.ownerKeyFile);
     printLines(&hub, out);
     if (waitFailed) {
         return ExitFailed;

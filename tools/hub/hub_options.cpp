@@ -28,6 +28,24 @@ bool takeValue(const std::string& name, const std::string& value, HubOptions* op
             *why = name + " takes seconds, not " + value;
             return false;
         }
+    } else if (name == "--quit") {
+        if (value != "owner" && value != "anyone") {
+            *why = "--quit takes owner or anyone, not " + value;
+            return false;
+        }
+        options->quit = value == "owner" ? QuitByOwner : QuitByAnyone;
+    } else if (name == "--guests") {
+        if (value != "drive" && value != "watch") {
+            *why = "--guests takes drive or watch, not " + value;
+            return false;
+        }
+        options->guests = value == "drive" ? GuestsDrive : GuestsWatch;
+    } else if (name == "--owner-key") {
+        if (value.empty()) {
+            *why = "--owner-key needs a file";
+            return false;
+        }
+        options->ownerKeyFile = value;
     } else if (name == "--client-buffer") {
         if (!parseCount(value, 1L << 30, &count)) {
             *why = name + " takes a number of bytes 1 ... 1073741824, not " + value;
@@ -64,7 +82,8 @@ bool parseHubOptions(int argc, char** argv, HubOptions* options, std::string* wh
             value = word.substr(equals + 1);
         } else if (name == "--host" || name == "--port" || name == "--connect-timeout" ||
                    name == "--listen" || name == "--bind" || name == "--watch" ||
-                   name == "--client-buffer") {
+                   name == "--client-buffer" || name == "--quit" || name == "--guests" ||
+                   name == "--owner-key") {
             if (at + 1 >= argc) {
                 *why = name + " needs a value";
                 return false;
@@ -75,7 +94,8 @@ bool parseHubOptions(int argc, char** argv, HubOptions* options, std::string* wh
             return false;
         }
     }
-    if (watchPort(*options) > HighestPort || watchPort(*options) == options->listen) {
+    const int watch = watchPort(*options);
+    if (watch < 1 || watch > HighestPort || watch == options->listen) {
         *why = "the watch port must differ from --listen and lie within 1 ... 65535 (use --watch)";
         return false;
     }
@@ -84,7 +104,7 @@ bool parseHubOptions(int argc, char** argv, HubOptions* options, std::string* wh
 
 int watchPort(const HubOptions& options)
 {
-    return options.watch != 0 ? options.watch : options.listen + 1;
+    return options.watch != 0 ? options.watch : sessionWatchPortFor(options.listen);
 }
 
 const char* hubHelpText()
@@ -101,17 +121,27 @@ const char* hubHelpText()
            "- Each reply goes back to the client whose query caused it. The hub follows\n"
            "  the viewer's state, so a query the viewer never answers (in the twist mode,\n"
            "  a point outside the net) holds nobody up.\n"
-           "- A client leaving changes nothing for the others. A quit from any client\n"
-           "  ends the viewer; the hub then closes every connection and exits 0.\n"
+           "- The session has an owner: the client that shows the session's key (see\n"
+           "  --owner-key) or, without a key, the hub's first client. A guest's quit is\n"
+           "  refused, not forwarded, and the hub says so on its console and its watch;\n"
+           "  the owner's quit ends the viewer, and the hub then closes every connection\n"
+           "  and exits 0. A client leaving changes nothing for the others.\n"
            "- A client that stops reading is dropped once more than --client-buffer\n"
            "  bytes wait for it in the hub (the system holds a few kilobytes more\n"
            "  for each connection): the hub never waits on anyone.\n"
            "- The watch port tells every event as a line of text: the state when you\n"
-           "  connect, then each message with its sender, each reply, joins and leaves\n"
-           "  (docs/protocol.md, \"The session hub\"; try nc 127.0.0.1 55557).\n"
+           "  connect, then each message with its sender, each reply, each refusal, joins,\n"
+           "  leaves and the owner (docs/protocol.md, \"The session hub\"; try\n"
+           "  nc 127.0.0.1 55557).\n"
            "\n"
-           "Start the hub right after the viewer: it must be the viewer's first client,\n"
-           "since it follows the state from a fresh viewer's.\n"
+           "The hub takes its ports before it connects to the viewer, so a hub that cannot\n"
+           "start leaves the viewer free. It must be the viewer's first client, since it\n"
+           "follows the state from a fresh viewer's. In a launched session (scripts/run,\n"
+           "plasticarium-panel --launch, the desktop entry, the Windows Start menu) the\n"
+           "hub takes the clients on 55555, the port every client knows, in front of the\n"
+           "viewer on the loopback address's port 55554; started by hand with its\n"
+           "defaults it reaches the viewer on 55555 and takes clients on 55556. Either\n"
+           "way its watch is on 55557.\n"
            "\n"
            "Options:\n"
            "  --host NAME            the viewer's host (127.0.0.1)\n"
@@ -123,20 +153,31 @@ const char* hubHelpText()
            "  --bind ADDR            the address the hub listens on (127.0.0.1; 0.0.0.0\n"
            "                         for every address: anyone who reaches it can drive\n"
            "                         the viewer)\n"
-           "  --watch N              the watch port (the one after --listen: 55557)\n"
+           "  --watch N              the watch port (55557 for --listen 55555 or 55556,\n"
+           "                         else the one after --listen)\n"
            "  --client-buffer B      bytes held for a client or watcher that does not read\n"
            "                         before it is dropped (65536)\n"
+           "  --quit owner|anyone    whose quit ends the viewer: the owner's alone\n"
+           "                         (owner), or any client's (anyone)\n"
+           "  --guests drive|watch   whether the clients but the owner may drive the\n"
+           "                         viewer (drive) or only watch it (watch: every\n"
+           "                         message of theirs is refused)\n"
+           "  --owner-key FILE       write a new secret key into FILE, which only you may\n"
+           "                         read, and make the client that shows it the owner\n"
+           "                         whenever no owner is connected (a panel of yours\n"
+           "                         that joins with --launch does); FILE goes when the\n"
+           "                         hub ends. Without it the first client is the owner\n"
            "  --help                 this text\n"
            "\n"
            "It prints one line when it is ready and one for each client that joins or\n"
-           "leaves.\n"
+           "leaves, for the owner and for each refusal.\n"
            "\n"
            "Exit status: 0 the viewer ended (after a quit, or closed), 1 the viewer could\n"
-           "not be reached or a port not taken, 2 bad usage.\n"
+           "not be reached or a port or the key file not taken, 2 bad usage.\n"
            "\n"
            "Examples:\n"
            "  plasticarium & plasticarium-hub &\n"
-           "  plasticarium-panel --port 55556 &\n"
+           "  plasticarium-panel --port 55556 &     # the first client: the owner\n"
            "  plasticarium-remote --port 55556 'mode surface' 'select 5 y' 'value 800'\n"
            "  nc 127.0.0.1 55557        # watch what everyone does\n";
 }

@@ -10,6 +10,8 @@ namespace {
 
 constexpr std::size_t MessageBytes = MessageLength;
 constexpr std::size_t ReplyBytes = ReplyLength;
+// Longer than any line a watcher may send (a claim).
+constexpr std::size_t WatchLineLimit = 256;
 
 void say(Hub* hub, const std::string& line)
 {
@@ -28,6 +30,12 @@ void tellWatchers(Hub* hub, const std::string& line)
     }
 }
 
+void setOwner(Hub* hub, int owner)
+{
+    hub->owner = owner;
+    tellWatchers(hub, watchOwnerLine(owner));
+}
+
 void queueFor(Hub* hub, HubPeer* peer, const std::string& bytes, const char* role)
 {
     if (peer->dropped) {
@@ -41,6 +49,9 @@ void queueFor(Hub* hub, HubPeer* peer, const std::string& bytes, const char* rol
         peer->out.clear();
         if (std::string(role) == "client") {
             tellWatchers(hub, watchLeaveLine(peer->id, ""));
+            if (peer->id == hub->owner) {
+                setOwner(hub, -1);
+            }
         }
         return;
     }
@@ -64,9 +75,83 @@ void removeFrom(std::vector<HubPeer>* peers, int id)
                  peers->end());
 }
 
+std::string clientName(int id)
+{
+    return "client " + std::to_string(id);
+}
+
+// Whether a guest may send this message; if not, why, for the console.
+bool guestMay(const Hub& hub, const std::string& message, std::string* why)
+{
+    if (hub.guestRule == GuestsWatch) {
+        *why = "the session's guests may only watch (--guests watch): its messages are refused";
+        return false;
+    }
+    if (static_cast<unsigned char>(message[0]) == QuitByte && hub.quitRule == QuitByOwner) {
+        *why = "its quit was refused: only the session's owner may end it";
+        return false;
+    }
+    return true;
+}
+
+// A guest's message that is not forwarded: told on the watch every time,
+// on the console once for each client and rule (a quit is always told).
+void refuse(Hub* hub, HubPeer* client, const std::string& message, const std::string& why)
+{
+    const bool quit = static_cast<unsigned char>(message[0]) == QuitByte;
+    if (quit || !client->refusedBefore) {
+        const std::string owner =
+            hub->owner >= 0 ? " (" + clientName(hub->owner) + " is)" : " (none is connected)";
+        say(hub, clientName(client->id) + ": " + why + owner);
+    }
+    if (!quit) {
+        client->refusedBefore = true;
+    }
+    tellWatchers(hub, watchRefuseLine(client->id, message));
+}
+
+// Constant time, so that the time a refusal takes tells nothing of the key.
+bool sameKey(const std::string& given, const std::string& key)
+{
+    if (given.size() != key.size()) {
+        return false;
+    }
+    unsigned char differ = 0;
+    for (size_t at = 0; at < key.size(); ++at) {
+        differ |= static_cast<unsigned char>(given[at] ^ key[at]);
+    }
+    return differ == 0;
+}
+
+// A watcher's claim that client `claimed` owns the session. The key is
+// never said anywhere.
+void claim(Hub* hub, int watcher, int claimed, const std::string& key)
+{
+    const std::string who =
+        "watcher " + std::to_string(watcher) + "'s claim for " + clientName(claimed) + " refused: ";
+    HubPeer* client = findIn(&hub->clients, claimed);
+    if (hub->key.empty()) {
+        say(hub, who + "this hub has no key (start it with --owner-key)");
+    } else if (!sameKey(key, hub->key)) {
+        say(hub, who + "the key is not the session's");
+    } else if (client == nullptr || client->dropped) {
+        say(hub, who + "no such client is connected");
+    } else if (hub->owner >= 0 && hub->owner != claimed) {
+        say(hub, who + clientName(hub->owner) + " owns the session");
+    } else if (hub->owner != claimed) {
+        setOwner(hub, claimed);
+        say(hub, clientName(claimed) + " owns the session now: it showed the session's key");
+    }
+}
+
 void forward(Hub* hub, int id, const std::string& message)
 {
     if (hub->model.ended) {
+        return;
+    }
+    std::string why;
+    if (id != hub->owner && !guestMay(*hub, message, &why)) {
+        refuse(hub, findIn(&hub->clients, id), message, why);
         return;
     }
     if (messageReply(hub->model, message) == ReplyOne) {
@@ -94,6 +179,11 @@ int hubClientJoined(Hub* hub, const std::string& name, SocketHandle socket)
     hub->clients.push_back(client);
     say(hub, "client " + std::to_string(client.id) + " joined from " + name);
     tellWatchers(hub, watchJoinLine(client.id, name));
+    if (hub->key.empty() && !hub->firstClientCame) {
+        setOwner(hub, client.id);
+        say(hub, clientName(client.id) + " owns the session: it is the hub's first client");
+    }
+    hub->firstClientCame = true;
     return client.id;
 }
 
@@ -128,6 +218,14 @@ void hubClientLeft(Hub* hub, int id)
     }
     removeFrom(&hub->clients, id);
     tellWatchers(hub, watchLeaveLine(id, unsent));
+    if (id == hub->owner) {
+        setOwner(hub, -1);
+        say(hub, hub->key.empty()
+                     ? "the owner has left: nobody may end the session now but Escape in the "
+                       "viewer's window"
+                     : "the owner has left: a panel that shows the session's key may take its "
+                       "place (plasticarium-panel --launch)");
+    }
 }
 
 int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket)
@@ -142,7 +240,7 @@ int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket)
             start += watchClientLine(client.id, client.name);
         }
     }
-    start += watchReadyLine();
+    start += watchOwnerLine(hub->owner) + watchReadyLine();
     if (hub->viewerEnded) {
         start += watchEndLine();
     }
@@ -150,6 +248,32 @@ int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket)
     say(hub, "watcher " + std::to_string(watcher.id) + " joined from " + name);
     queueFor(hub, &hub->watchers.back(), start, "watcher");
     return watcher.id;
+}
+
+void hubWatcherBytes(Hub* hub, int id, const std::string& bytes)
+{
+    HubPeer* watcher = findIn(&hub->watchers, id);
+    if (watcher == nullptr || watcher->dropped) {
+        return;
+    }
+    watcher->lineIn += bytes;
+    size_t start = 0;
+    for (size_t end; (end = watcher->lineIn.find('\n', start)) != std::string::npos;
+         start = end + 1) {
+        const WatchLine line = parseWatchLine(watcher->lineIn.substr(start, end - start));
+        if (line.kind == WatchClaim) {
+            claim(hub, id, line.number, line.text);
+        }
+        // A claim may have told every watcher of the new owner; this one's
+        // record still stands, since only clients are ever removed here.
+        watcher = findIn(&hub->watchers, id);
+    }
+    watcher->lineIn.erase(0, start);
+    // Nothing a watcher needs to say is longer: what is, is no line of the
+    // watch's, and is not kept.
+    if (watcher->lineIn.size() > WatchLineLimit) {
+        watcher->lineIn.clear();
+    }
 }
 
 void hubWatcherLeft(Hub* hub, int id)

@@ -16,8 +16,13 @@
 // - After a quit nothing more is forwarded: the viewer never reads it.
 // - Every peer's output is bounded: one that lets more than its limit pile
 //   up has stopped reading and is dropped (marked; the loop closes it).
-// - Watchers get the greeting, the state and the clients when they join,
-//   then one line per event (protocol/watch_lines.h).
+// - Watchers get the greeting, the state, the clients and the owner when
+//   they join, then one line per event (protocol/watch_lines.h).
+// - The session's owner: with a key, the client a watcher's claim names
+//   with that key, while no owner is connected; without one, the first
+//   client (for as long as it stays). A guest's quit is refused under
+//   QuitByOwner, and every guest message under GuestsWatch: not forwarded,
+//   told on the watch as refused, said once per client on the console.
 //
 // Known limitation: the model starts from a fresh viewer's state, so the
 // hub must be the viewer's first client (it then is its only one).
@@ -29,6 +34,7 @@
 
 #include "platform/socket_layer.h"
 #include "tools/client/viewer_model.h"
+#include "tools/hub/hub_options.h"
 
 struct HubPeer {
     int id = 0;
@@ -36,6 +42,8 @@ struct HubPeer {
     std::string name;                     // ADDRESS:PORT as the hub sees it
     std::string unsent;                   // a client's bytes short of a whole message
     std::string out;                      // bytes waiting to be written to it
+    std::string lineIn;                   // a watcher's bytes short of a whole line
+    bool refusedBefore = false;           // the console has said why it is refused
     // It stopped reading and was dropped: nothing more goes to it or comes
     // from it, and the loop closes it.
     bool dropped = false;
@@ -60,6 +68,14 @@ struct Hub {
     std::size_t outputLimit = 65536;
     int nextId = 1;
     bool viewerEnded = false;
+
+    HubQuitRule quitRule = QuitByOwner;
+    HubGuestRule guestRule = GuestsDrive;
+    // The session's key, SessionKeyDigits hexadecimal digits; "" when the
+    // hub has none, and the first client is the owner.
+    std::string key;
+    int owner = -1;  // the owner's id; -1 while none is connected
+    bool firstClientCame = false;
 };
 
 // A client connected from `name`; returns its id. Watchers hear of it.
@@ -73,6 +89,10 @@ void hubClientLeft(Hub* hub, int id);
 
 // A watcher connected; it is handed the greeting and the state at once.
 int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket = InvalidSocket);
+
+// What a watcher sent: its whole lines are read for a claim, the rest is
+// ignored.
+void hubWatcherBytes(Hub* hub, int id, const std::string& bytes);
 void hubWatcherLeft(Hub* hub, int id);
 
 // Reply bytes from the viewer, in any pieces.

@@ -68,6 +68,10 @@ void readWatch(PanelState* state)
         bytes.swap(session->link.pending);
         sessionBytes(state, bytes, panelNowMs());
     }
+    if (!session->claimOut.empty() && got != LinkGone) {
+        linkSend(&session->link, session->claimOut);
+        session->claimOut.clear();
+    }
     if (got == LinkGone || session->link.lost) {
         linkClose(&session->link);
         sessionWatchLost(state, panelNowMs());

@@ -10,9 +10,14 @@
 
 #include <GL/freeglut.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <imgui.h>
@@ -28,6 +33,7 @@
 #include "tools/panel/panel_connection.h"
 #include "tools/panel/panel_files.h"
 #include "tools/panel/panel_keys.h"
+#include "tools/panel/panel_launch.h"
 #include "tools/panel/panel_link.h"
 #include "tools/panel/panel_options.h"
 #include "tools/panel/panel_pictures.h"
@@ -49,6 +55,8 @@ constexpr int FramesAfterInput = 2;
 // What --launch starts, from the panel's own folder.
 const char* const ViewerProgram = "plasticarium";
 const char* const HubProgram = "plasticarium-hub";
+// How long a hub just started may take to take its ports.
+constexpr std::chrono::seconds HubStartPatience{10};
 
 // The panel's one record. The toolkit's callbacks take no argument, so it
 // lives here, and every callback hands it down.
@@ -214,38 +222,108 @@ bool startProgram(const std::string& folder, const char* name,
     return true;
 }
 
-// The session's watch answers: a session runs.
-bool sessionRuns()
+// The first line of the session's watch, "" when none answers within a
+// moment.
+std::string sessionGreeting()
+{
+    ViewerLink watch;
+    std::string why;
+    std::string line;
+    if (linkConnect(&watch, panel.host.c_str(), SessionWatchPort, 0, &why)) {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+        while (watch.pending.find('\n') == std::string::npos &&
+               linkReceive(&watch, millisecondsUntil(deadline)) == LinkGotBytes) {
+        }
+        line = watch.pending.substr(0, watch.pending.find('\n'));
+    }
+    linkClose(&watch);
+    return line;
+}
+
+bool clientPortAnswers()
 {
     ViewerLink probe;
     std::string why;
-    bool runs = linkConnect(&probe, panel.host.c_str(), sessionWatchPortFor(panel.port), 0, &why);
+    const bool answers = linkConnect(&probe, panel.host.c_str(), SessionPort, 0, &why);
     linkClose(&probe);
-    return runs;
+    return answers;
 }
 
-// The viewer, then the hub in front of it (it retries until the viewer
-// listens, and takes clients only once the viewer answered it); the panel
-// then connects to the hub like any client. A session already running is
-// joined instead.
-void launchSession()
+std::string readKeyFile(const std::string& file)
 {
-    panel.ui.launched = true;
-    if (sessionRuns()) {
-        std::printf("plasticarium-panel: joining the session whose hub runs on %s:%d\n",
-                    panel.host.c_str(), panel.port);
-        std::fflush(stdout);
-        return;
-    }
-    std::string folder = executableFolder();
+    std::ifstream in(file, std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return keyOfFile(text);
+}
+
+void say(const std::string& line)
+{
+    std::printf("plasticarium-panel: %s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+// The hub first, on the session's ports; once its key file is there (it has
+// its ports then), the viewer behind it. A hub that cannot start leaves no
+// viewer waiting for a client that never comes.
+void startSession(const std::string& keyFile)
+{
+    const std::string folder = executableFolder();
     if (folder.empty()) {
         panel.error = "could not start the viewer: this program's folder is unknown";
         return;
     }
-    if (!startProgram(folder, ViewerProgram, {"--sleep-when-idle"}))
+    // What a session that ended without its hub's tidying left.
+    std::remove(keyFile.c_str());
+    std::error_code failed;
+    const std::filesystem::path keyFolder = std::filesystem::path(keyFile).parent_path();
+    std::filesystem::create_directories(keyFolder, failed);
+    std::filesystem::permissions(keyFolder, std::filesystem::perms::owner_all, failed);
+    if (!startProgram(folder, HubProgram, launchedHubArguments(keyFile)))
         return;
-    startProgram(folder, HubProgram,
-                 {"--listen", std::to_string(panel.port), "--connect-timeout", "30"});
+    const auto deadline = std::chrono::steady_clock::now() + HubStartPatience;
+    while ((panel.ui.sessionKey = readKeyFile(keyFile)).empty() &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (panel.ui.sessionKey.empty()) {
+        panel.error = "the session's hub did not start (its console says why); the viewer was "
+                      "not started";
+        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        return;
+    }
+    startProgram(folder, ViewerProgram, launchedViewerArguments());
+}
+
+// A session already running is joined, with its key when this user's
+// launch left one; anything else on the session's ports is named.
+void launchSession()
+{
+    panel.ui.launched = true;
+    const std::string keyFile =
+        sessionKeyFile(userRuntimeFolder().c_str(), userDataHome().c_str(), std::getenv("HOME"));
+    const std::string greeting = sessionGreeting();
+    switch (sessionFoundBy(greeting, greeting.empty() && clientPortAnswers())) {
+    case LaunchedSession:
+        panel.ui.sessionKey = readKeyFile(keyFile);
+        say("joining the session that runs on port " + std::to_string(SessionPort) +
+            (panel.ui.sessionKey.empty() ? " (as a guest: its key is not this user's)" : ""));
+        return;
+    case OtherHub:
+        panel.error = "port " + std::to_string(SessionWatchPort) +
+                      " is taken by the watch of a hub started by hand (" + greeting +
+                      "): end that one, or join it with plasticarium-panel --port " +
+                      std::to_string(HubPort);
+        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        return;
+    case ViewerAlone:
+        panel.error = "port " + std::to_string(SessionPort) +
+                      " is taken, by a viewer started alone or another program: the panel is its "
+                      "client now; end it and launch again for a shared session";
+        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        return;
+    case NoSession:
+        startSession(keyFile);
+        return;
+    }
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
         }
         if (name == "--host") {
             options->host = value;
+            options->hostGiven = true;
         } else if (name == "--port") {
             if (!parsePort(value, &options->port)) {
                 *why = "--port takes 1 ... 65535, not " + value;
@@ -63,8 +64,12 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
             options->scriptFile = value;
         }
     }
-    if (options->launch && !options->portGiven)
-        options->port = HubPort;
+    // A launched session has its own ports, on this machine.
+    if (options->launch && (options->portGiven || options->hostGiven)) {
+        *why = "--launch starts or joins the session on this machine's own ports: give --host "
+               "and --port without it";
+        return false;
+    }
     return true;
 }
 
@@ -89,15 +94,17 @@ std::string panelHelpText()
                "\n"
                "Options:\n"
                "  --host NAME     the viewer's host (127.0.0.1)\n"
-               "  --port N        its port (" +
-               std::to_string(DefaultPort) + "); the session hub's (" + std::to_string(HubPort) +
-               ") to share the viewer\n"
-               "                  with scripts: the panel then follows what every client\n"
-               "                  does, from the session's watch (55557)\n"
-               "  --launch        start a desktop session from this program's folder: the\n"
-               "                  viewer (--sleep-when-idle), the hub in front of it, then\n"
-               "                  this panel on the hub's port. When a session's hub runs\n"
-               "                  already, join it instead of starting a second viewer\n"
+               "  --port N        its port (55555, where a launched session's hub takes\n"
+               "                  its clients; 55556 for a hub started by hand). Through\n"
+               "                  a hub the panel follows what every client does, from\n"
+               "                  the session's watch (55557)\n"
+               "  --launch        start a session on this desktop from this program's\n"
+               "                  folder: the hub on port 55555, the one every client\n"
+               "                  knows, the viewer behind it on 127.0.0.1:55554\n"
+               "                  (--sleep-when-idle), then this panel on the hub as the\n"
+               "                  session's owner. When a launched session runs already,\n"
+               "                  join it; a panel of the user who launched it takes the\n"
+               "                  owner's place back once it is free\n"
                "  --script FILE   the file Save script writes and Play script reads\n"
                "                  ($XDG_DATA_HOME/plasticarium/plasticarium-session.txt,\n"
                "                  else ~/.local/share/plasticarium/...; on Windows\n"
@@ -118,7 +125,8 @@ std::string panelHelpText()
                "state from the hub's watch instead and changes nothing. Closing the panel\n"
                "leaves the viewer (and the hub) running, as any client leaving does; Quit\n"
                "viewer (q) ends it, and in a session --launch started, the hub and the\n"
-               "panel too unless you keep the panel.\n"
+               "panel too unless you keep the panel. The hub refuses a guest's quit: only\n"
+               "the session's owner may end it.\n"
                "\n"
                "Keys (outside the script file field):\n") +
            panelKeySummary() +

@@ -4,13 +4,13 @@
 #include <string>
 
 #include "protocol/protocol.h"
-#include "protocol/session_ports.h"
 
 struct PanelOptions {
     std::string host = "127.0.0.1";
-    // The viewer's port; with --launch and no --port, the hub's.
+    // The viewer's port, or the session hub's in front of it.
     int port = DefaultPort;
     bool portGiven = false;
+    bool hostGiven = false;
     bool launch = false;
     bool help = false;
     // The file that Save script writes and Play script reads, as the window

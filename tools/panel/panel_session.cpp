@@ -46,6 +46,24 @@ void othersMessage(PanelState* state, const WatchLine& line)
     }
 }
 
+// A panel that holds the session's key takes the owner's place whenever it
+// is free.
+void claimIfFree(PanelState* state)
+{
+    HubSession* session = &state->session;
+    const SessionFollower& follower = session->follower;
+    if (state->ui.sessionKey.empty() || !followerJoined(follower) || follower.owner >= 0 ||
+        session->claimedAs == follower.me)
+        return;
+    session->claimOut += watchClaimLine(follower.me, state->ui.sessionKey);
+    session->claimedAs = follower.me;
+}
+
+bool isQuit(const std::string& message)
+{
+    return !message.empty() && static_cast<unsigned char>(message[0]) == QuitByte;
+}
+
 }  // namespace
 
 int watchPortFor(int port)
@@ -63,6 +81,8 @@ void sessionWatchOpened(PanelState* state, const std::string& localName, double 
     HubSession* session = &state->session;
     session->watching = true;
     followerStart(&session->follower, localName);
+    session->claimOut.clear();
+    session->claimedAs = -1;
     state->status = "connected to the hub at " + state->host + ":" + std::to_string(state->port) +
                     "; reading the session's state";
     state->phaseSinceMs = nowMs;
@@ -110,6 +130,20 @@ void sessionLine(PanelState* state, const std::string& text, double nowMs)
     case WatchRefuse:
         addLog(state, (others ? clientName(line.number) + "'s " : std::string("this panel's ")) +
                           watchEscape(line.bytes) + " was refused by the hub");
+        if (!others && isQuit(line.bytes)) {
+            state->error = "the hub refused this panel's quit: only the session's owner may end "
+                           "the session, and this panel is a guest";
+            state->ui.closeAfterQuit = false;
+        }
+        break;
+    case WatchOwner:
+        if (line.number < 0)
+            session->claimedAs = -1;
+        if (follower->ready)
+            addLog(state, line.number < 0 ? std::string("the session has no owner now")
+                          : line.number == follower->me
+                              ? std::string("this panel owns the session")
+                              : clientName(line.number) + " owns the session");
         break;
     case WatchLeave:
         if (others)
@@ -121,6 +155,7 @@ void sessionLine(PanelState* state, const std::string& text, double nowMs)
     adoptSession(state, nowMs);
     if (followerJoined(*follower))
         sessionRebuildModel(state);
+    claimIfFree(state);
     state->changed = true;
 }
 

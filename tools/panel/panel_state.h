@@ -133,6 +133,9 @@ struct PanelUi {
     // This panel started the session (--launch): Quit viewer may end it
     // whole, and Start viewer starts a new one.
     bool launched = false;
+    // The key of the session --launch started or joined, read from its key
+    // file: shown to the hub to own the session, never on screen or in a log.
+    std::string sessionKey;
     bool closeAfterQuit = false;
     bool startWanted = false;
     // Frames still to draw after input: ImGui settles hover and active
@@ -152,6 +155,10 @@ struct HubSession {
     // this panel's link, the owner.
     SessionFollower follower;
     ViewerLink link;  // the watch's socket
+    // The claim to own the session, waiting to go on the watch, and the
+    // client it was made for (-1: none since the owner's place came free).
+    std::string claimOut;
+    int claimedAs = -1;
     // Its connect is under way, and when the panel gives up on it.
     bool connectPending = false;
     double connectGiveUpMs = 0;

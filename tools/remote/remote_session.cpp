@@ -101,6 +101,26 @@ bool receiveDue(RemoteSession* session, const ScriptLine& line, ReplyExpectation
     return true;
 }
 
+// Through a hub a quit ends the session only when this client owns it: the
+// hub closes the link once the viewer has ended, and refuses a guest's quit,
+// which must not pass for done.
+bool awaitSessionEnd(RemoteSession* session, const ScriptLine& line)
+{
+    const auto deadline = Clock::now() + std::chrono::milliseconds(session->replyTimeoutMs);
+    for (;;) {
+        const int left = millisecondsUntil(deadline);
+        if (linkReceive(&session->link, left) == LinkGone)
+            return true;
+        session->link.pending.clear();
+        if (left <= 0) {
+            session->model.ended = false;
+            return fail(session, line,
+                        "the session did not end: its hub refuses a guest's quit (only the "
+                        "session's owner may end it)");
+        }
+    }
+}
+
 }  // namespace
 
 void printReply(RemoteSession* session, const std::string& reply)
@@ -142,5 +162,7 @@ bool runLine(RemoteSession* session, const ScriptLine& line)
     if (!message.empty() && !sendMessage(session, line, message))
         return false;
     followCommand(&session->model, command);
+    if (command.kind == CommandQuit && session->throughHub)
+        return awaitSessionEnd(session, line);
     return receiveDue(session, line, expectation);
 }

@@ -9,13 +9,13 @@ Standard library only, Python 3.9 and later. A session::
         print(viewer.select(5, "z"))            # 499: point 5 at rest
         viewer.value(520)                       # z of point 5 := rest + 0.21
         print(viewer.select(5, "z"))            # 519: replies truncate
-        viewer.quit()                           # ends the viewer
 
 What is here:
 
 - ``connect(host, port, timeout, reply_timeout) -> Viewer``: the link,
-  tried again until ``timeout``; ``port=55556`` goes through the session
-  hub (plasticarium-hub) in the same way.
+  tried again until ``timeout``: to a launched session's hub on 55555 (or
+  a hub started by hand on 55556), whose session it follows, or to a viewer
+  of its own.
 - ``Viewer``: one method per message (``mode``, ``solid``, ``cube``,
   ``controls``, ``elevation``, ``azimuth``, ``value``, ``query``,
   ``select``, ``raw``, ``quit``, ``close``) and ``state``, what the library
@@ -29,19 +29,21 @@ What is here:
   range, an unknown mode or coordinate, a query in twist, a select outside
   surface and ffd; ``StateUnknown`` for an absolute toggle after raw),
   ``NoReply`` (a TimeoutError) when a due reply does not come within
-  ``reply_timeout``, ``ConnectionLost`` (a ConnectionError) once the viewer
-  or the hub has closed the link.
+  ``reply_timeout``, ``Refused`` (a PermissionError) when the session's hub
+  does not forward a guest's message (its quit: only the session's owner
+  may end it), ``ConnectionLost`` (a ConnectionError) once the viewer or
+  the hub has closed the link.
 
 docs/python.md in the source (share/doc/plasticarium/python.md when
 installed) has a first session, a sweep and a lecture demo.
 """
 
 from . import codes
-from .errors import ConnectionLost, NoReply, StateUnknown
+from .errors import ConnectionLost, NoReply, Refused, StateUnknown
 from .state import State
 from .viewer import Viewer, connect
 from .session import Event, Watch, watch
 
 __version__ = "1.0"
-__all__ = ["codes", "connect", "ConnectionLost", "Event", "NoReply", "State", "StateUnknown",
-           "Viewer", "Watch", "watch"]
+__all__ = ["codes", "connect", "ConnectionLost", "Event", "NoReply", "Refused", "State",
+           "StateUnknown", "Viewer", "Watch", "watch"]

@@ -1,7 +1,7 @@
 """The library's errors, beside ValueError (a message refused before
 anything is sent) and ConnectionError (no viewer to connect to)."""
 
-__all__ = ["ConnectionLost", "NoReply", "StateUnknown"]
+__all__ = ["ConnectionLost", "NoReply", "Refused", "StateUnknown"]
 
 
 class NoReply(TimeoutError):
@@ -20,3 +20,9 @@ class ConnectionLost(ConnectionError):
 class StateUnknown(ValueError):
     """An absolute command needs a part of the state that the library no
     longer knows (raw bytes went out). Nothing was sent."""
+
+
+class Refused(PermissionError):
+    """The session's hub did not forward a message of this link's: a guest
+    may not send it (a quit, where only the session's owner may end it; any
+    message, where the guests may only watch). The link stays usable."""

@@ -23,11 +23,11 @@ from typing import Optional, Union
 
 from . import codes
 from ._stream import open_stream
-from .errors import ConnectionLost, NoReply, StateUnknown
+from .errors import ConnectionLost, NoReply, Refused, StateUnknown
 from .state import START, UNKNOWN, State, follow, reply_due
 from .session import Watch, open_watch
 
-__all__ = ["ConnectionLost", "NoReply", "StateUnknown", "Viewer", "connect"]
+__all__ = ["ConnectionLost", "NoReply", "Refused", "StateUnknown", "Viewer", "connect"]
 
 
 def _switch(on, name: str) -> bool:
@@ -71,6 +71,7 @@ class Viewer:
         self._unechoed = b""
         # Why the following of the session ended, told at the next call.
         self._untold = None
+        self._refused = threading.Event()  # the hub refused this link's quit
         self._lock = threading.Lock()
         if session is not None:
             self._me = session.client_of(self)
@@ -203,23 +204,36 @@ class Viewer:
     def quit(self) -> None:
         """Ends the viewer (through a hub: the viewer and the hub). Returns
         once the link has closed; raises NoReply if it stays open beyond
-        reply_timeout."""
+        reply_timeout. In a session only its owner may end it: the hub
+        refuses a guest's quit, and this raises Refused (the link stays)."""
+        self._refused.clear()
         self._send(codes.QUIT_MESSAGE)
         deadline = time.monotonic() + self.reply_timeout
         sock = self._link()
         try:
             while True:
                 left = deadline - time.monotonic()
+                if self._refused.is_set():
+                    raise Refused("the hub refused the quit: only the session's owner may end "
+                                  "the session")
                 if left <= 0:
                     raise NoReply("the link is still open %g s after quit" % self.reply_timeout)
-                sock.settimeout(left)
-                if not sock.recv(4096):
-                    break
+                # Short waits, so that a refusal told on the watch is seen.
+                sock.settimeout(min(left, 0.05) if self._watch is not None else left)
+                try:
+                    if not sock.recv(4096):
+                        break
+                except socket.timeout:
+                    if self._watch is None:
+                        raise
         except socket.timeout:
             raise NoReply("the link is still open %g s after quit" % self.reply_timeout) \
                 from None
         except ConnectionResetError:
             pass
+        finally:
+            if self._sock is not None:
+                self._sock.settimeout(None)
         self._lost = True
         self.close()
 
@@ -310,6 +324,9 @@ class Viewer:
                 self._state = session.state
                 if event.kind in ("send", "refuse") and event.client == self._me:
                     self._unechoed = self._unechoed[codes.MESSAGE_LENGTH:]
+                if event.kind == "refuse" and event.client == self._me \
+                        and event.data == codes.QUIT_MESSAGE:
+                    self._refused.set()
                 if event.kind == "end":
                     self._unechoed = b""
                     self._watch = None

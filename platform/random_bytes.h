@@ -1,6 +1,6 @@
 #pragma once
 // Bytes from the system's random source, fit for a secret (the session's
-// key): getrandom on Linux, BCryptGenRandom on Windows.
+// key): getrandom on Linux, RtlGenRandom on Windows.
 
 #include <cstddef>
 #include <string>

@@ -2,15 +2,14 @@
 
 #include <windows.h>
 
-#include <bcrypt.h>
+#include <ntsecapi.h>
 
 bool randomBytes(unsigned char* bytes, std::size_t count, std::string* why)
 {
-    const NTSTATUS status =
-        BCryptGenRandom(nullptr, bytes, static_cast<ULONG>(count), BCRYPT_USE_SYSTEM_PREFERRED_RNG);
-    if (status != 0) {
-        *why = "the system's random source failed (status " +
-               std::to_string(static_cast<unsigned long>(status)) + ")";
+    // RtlGenRandom (advapi32's SystemFunction036): the system's generator
+    // that rand_s and the CryptoAPI draw from.
+    if (!RtlGenRandom(bytes, static_cast<ULONG>(count))) {
+        *why = "the system's random source failed";
         return false;
     }
     return true;

@@ -21,6 +21,7 @@ import time
 import unittest
 
 import harness
+from plasticarium import codes
 
 LINUX_VIEWER = os.environ.get("PLASTICARIUM_VIEWER", "")
 LINUX_REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
@@ -167,8 +168,8 @@ class ReadmeTxtCommands(unittest.TestCase):
             return self.exchange
         if "examples\\presets\\" in command:
             return self.preset
-        if "--port 55556" in command:
-            return self.through_the_hub
+        if "examples\\tour.txt" in command:
+            return self.through_the_session
         return None
 
     def test_each_command_does_what_the_readme_says(self):
@@ -193,13 +194,17 @@ class ReadmeTxtCommands(unittest.TestCase):
             done = self.run_line(command)
             self.assertEqual(done.returncode, 0, done.stderr)
 
-    def through_the_hub(self, command):
-        # The session's hub holds the viewer; the script joins through it
-        # and plays: its first messages reach the hub (the whole tour takes
-        # over a minute, so it is ended there).
-        with harness.Session(argv=[LINUX_VIEWER], display=self.display) as viewer:
+    def through_the_session(self, command):
+        # A session as the Start menu launches it: the hub on 55555 in front
+        # of the viewer on 127.0.0.1:55554. The script joins through the hub
+        # on the port every client knows and plays: its first messages reach
+        # the hub (the whole tour takes over a minute, so it is ended there).
+        viewer_argv = [LINUX_VIEWER, "--port", str(codes.SESSION_VIEWER_PORT), "--bind",
+                       "127.0.0.1"]
+        with harness.Session(argv=viewer_argv, display=self.display) as viewer:
             viewer.wait_for_text(harness.WAITING)
-            hub = harness.Program(["wine", WINDOWS.exe("plasticarium-hub.exe")],
+            hub = harness.Program(["wine", WINDOWS.exe("plasticarium-hub.exe"), "--port",
+                                   str(codes.SESSION_VIEWER_PORT), "--listen", str(codes.PORT)],
                                   env=dict(self.display.env, **WINDOWS.env))
             self.addCleanup(hub.stop)
             hub.wait_for_text("plasticarium-hub ready", 60)

@@ -2,8 +2,8 @@
 is full, one that is read-only (to root too), and a folder that is gone.
 
 The panel's Save script and Save picture, driven with its keys beside the
-real viewer, and plasticarium-remote's history, typed into its prompt at a
-terminal: each says what failed, the old file is there whole, byte for
+real viewer, plasticarium-remote's history, typed into its prompt at a
+terminal, and the harness's own pictures (scripts/run's tour): each says what failed, the old file is there whole, byte for
 byte, and no scratch file is left in the folder. Once there is room again,
 the next write is whole. The tmpfs mounts live in this program's own mount
 namespace (the harness's SmallFolder).
@@ -133,6 +133,30 @@ class FailedWrites(unittest.TestCase):
                                    "Save did not save once there was room")
                     self.assertIn(b"mode surface\n", read(folder.file))
                     self.assertEqual(folder.names(), before)
+
+    def test_the_harness_writes_the_tours_pictures_whole_too(self):
+        for how, reason in FAILURES:
+            with self.subTest(how=how), contextlib.ExitStack() as stack:
+                folder = Folder(stack, os.path.join("tour", "01-taper-torus.png"), OLD_SCRIPT)
+                folder.break_it(how)
+                broken = folder.names()
+                with self.assertRaises(OSError) as raised:
+                    harness.write_whole(folder.file, b"\x89PNG" + b"\0" * 600000)
+                self.assertIn(reason, str(raised.exception))
+                if not folder.gone:
+                    self.assertEqual(read(folder.file), OLD_SCRIPT)
+                self.assertEqual(folder.names(), broken)
+        # A link to the picture is honoured.
+        with tempfile.TemporaryDirectory() as scratch:
+            real = os.path.join(scratch, "kept", "real.png")
+            os.mkdir(os.path.dirname(real))
+            with open(real, "wb") as out:
+                out.write(b"old")
+            os.symlink(os.path.join("kept", "real.png"), os.path.join(scratch, "picture.png"))
+            harness.write_whole(os.path.join(scratch, "picture.png"), b"new")
+            self.assertEqual(read(real), b"new")
+            self.assertTrue(os.path.islink(os.path.join(scratch, "picture.png")))
+            self.assertEqual(sorted(os.listdir(os.path.dirname(real))), ["real.png"])
 
     @unittest.skipUnless(REMOTE and shutil.which("tmux"), "plasticarium-remote or tmux missing")
     def test_the_remotes_history_is_said_once_and_left_whole(self):

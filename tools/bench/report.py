@@ -5,6 +5,8 @@ import os
 import subprocess
 import time
 
+import harness
+
 from .timing import IDLE_CASE, largest, median, smallest
 from .variants import AS_BUILT, FLOOR, GENERAL_SHADER, HEAP_DEFAULTS, SLEEPING
 
@@ -381,5 +383,4 @@ def write_between_markers(path, block):
         updated = "# Performance\n\n" + block
     else:
         updated = block + "\n" + old
-    with open(path, "w", encoding="utf-8") as out:
-        out.write(updated)
+    harness.write_whole(path, updated)

@@ -38,6 +38,8 @@ Parts (each a module of its own):
   can-isolate`` (exit status 0 when namespaces work here); ``python3 -m
   harness on-display [--screen WxHxD] CMD ...`` runs CMD on an Xvfb of its
   own (the GPU shader tests).
+- files: ``write_whole(path, data)`` writes a file whole, as the programs
+  do (a scratch file beside it, then one move; links honoured).
 - mounts: folders where a write fails: ``reexec_with_private_mounts()``
   runs the test program again in a mount namespace of its own
   (``in_private_mounts()``), where ``SmallFolder(size)`` is a tmpfs that
@@ -140,6 +142,7 @@ from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
 from .hub import HUB, Hub, Watcher
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
                    client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
+from .files import write_whole
 from .mounts import SmallFolder, in_private_mounts, reexec_with_private_mounts
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
                       isolated_argv, listening_pids, meeting_itself_argv, namespace_prefix,

@@ -6,6 +6,8 @@ Standard library only.
 import struct
 import zlib
 
+from .files import write_whole
+
 
 def xwd_region(raw, x=0, y=0, width=None, height=None):
     """A region of an xwd screen dump as (width, height, rgb bytes, row by row).
@@ -173,6 +175,5 @@ class Image:
         return png_bytes(self.width, self.height, self.pixels)
 
     def save_png(self, path):
-        """Writes the picture as an RGB PNG file."""
-        with open(path, "wb") as out:
-            out.write(self.png())
+        """Writes the picture as an RGB PNG file, whole (files.write_whole)."""
+        write_whole(path, self.png())

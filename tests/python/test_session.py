@@ -177,6 +177,34 @@ class ViewerInASession(unittest.TestCase):
         with self.assertRaises(ValueError):
             viewer.query()
 
+    def test_its_own_messages_count_until_the_watch_shows_each_of_them(self):
+        # (what, what this link sends, the watch's lines before the check,
+        # the state then). Client 4 is another program; its last line, the
+        # elevation 41, tells that the follower has read them all. Nothing
+        # has settled: some of this link's messages are not yet shown.
+        cases = [
+            ("the same bytes from another client are not its echo",
+             lambda v: v.cube(True), b"2000", b"send 4 2000\n", dict(cube=False)),
+            ("another client's message and reply are not its echo",
+             lambda v: v.cube(True), b"2000", b"send 4 5000\nsend 4 S000\nreply 4 700\n",
+             dict(cube=True, controls=False)),
+            ("one echo takes one message off",
+             lambda v: (v.cube(True), v.controls(False)), b"20005000", b"send 5 2000\n",
+             dict(cube=True, controls=False)),
+            ("an echo after another client's message",
+             lambda v: (v.cube(True), v.solid(False)), b"20001000",
+             b"send 4 5000\nsend 5 2000\n", dict(cube=True, controls=False, solid=False)),
+        ]
+        for what, send, sent, lines, expected in cases:
+            with self.subTest(what):
+                hub, viewer, link, watch = self.join()
+                send(viewer)
+                self.assertEqual(hub.received(link, len(sent)), sent)
+                watch.sendall(lines + b"send 4 3041\n")
+                wait_until(lambda: viewer.state.elevation == 41, 10, "the watch was not read")
+                state = viewer.state
+                self.assertEqual({field: getattr(state, field) for field in expected}, expected)
+
     def test_raw_bytes_stay_known_through_the_session(self):
         hub, viewer, link, watch = self.join()
         viewer.raw(b"03")

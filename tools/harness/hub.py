@@ -25,8 +25,8 @@ WATCH_PORT = codes.SESSION_WATCH_PORT
 class Watcher:
     """A connection to the hub's watch port, read as lines."""
 
-    def __init__(self, port=WATCH_PORT, timeout=20):
-        self.socket = connect_client(timeout, port=port)
+    def __init__(self, port=WATCH_PORT, timeout=20, host="127.0.0.1"):
+        self.socket = connect_client(timeout, port=port, host=host)
         self.pending = b""
         self.seen = []
 
@@ -75,15 +75,17 @@ class Watcher:
 
 
 class Hub:
-    """plasticarium-hub started with `args`, ready once this returns."""
+    """plasticarium-hub started with `args`, ready once this returns; its
+    clients and watchers connect to `host` (the address its --bind names)."""
 
     def __init__(self, args=(), program=None, timeout=20, listen=CLIENT_PORT,
-                 watch=WATCH_PORT):
+                 watch=WATCH_PORT, host="127.0.0.1"):
         program = program or HUB
         if not program:
             raise RuntimeError("PLASTICARIUM_HUB is not set")
         self.listen = listen
         self.watch = watch
+        self.host = host
         self.program = Program([program] + list(args))
         self.program.wait_for_text(READY, timeout)
 
@@ -92,10 +94,10 @@ class Hub:
 
     def client(self, timeout=20):
         """A client connected to the hub's client port."""
-        return connect_client(timeout, port=self.listen)
+        return connect_client(timeout, port=self.listen, host=self.host)
 
     def watcher(self, timeout=20):
-        return Watcher(self.watch, timeout)
+        return Watcher(self.watch, timeout, self.host)
 
     def wait_exit(self, timeout=20):
         """The exit status; fails when the hub still runs after `timeout`."""

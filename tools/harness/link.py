@@ -25,8 +25,8 @@ from plasticarium._stream import open_stream  # noqa: E402
 REPLY_LENGTH = codes.REPLY_LENGTH
 
 
-def connect_client(timeout=20, port=PORT, alive=None):
-    """A TCP client connected to 127.0.0.1:`port`, retrying until `timeout`.
+def connect_client(timeout=20, port=PORT, alive=None, host="127.0.0.1"):
+    """A TCP client connected to `host`:`port`, retrying until `timeout`.
 
     `alive`, when given, is asked between tries; once it says False (the
     viewer has ended) the wait stops at once.
@@ -36,7 +36,7 @@ def connect_client(timeout=20, port=PORT, alive=None):
         try:
             # Before the viewer listens, a connect can meet itself; the
             # library's opening refuses that as no viewer.
-            client = open_stream("127.0.0.1", port, max(deadline - time.monotonic(), 0.05))
+            client = open_stream(host, port, max(deadline - time.monotonic(), 0.05))
         except OSError:
             if time.monotonic() > deadline or (alive is not None and not alive()):
                 raise

@@ -258,6 +258,13 @@ class Watch:
         return line.decode("latin-1").rstrip("\r")
 
 
+def peer_name(address) -> str:
+    """A socket address (``getsockname()``) as the hub's watch names a peer:
+    "127.0.0.1:40000", an IPv6 host in brackets ("[::1]:40000")."""
+    host, port = address[:2]
+    return ("[%s]:%d" if ":" in host else "%s:%d") % (host, port)
+
+
 def _is_number(word: str) -> bool:
     return word.isdigit() and word.isascii()
 

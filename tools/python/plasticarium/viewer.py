@@ -25,7 +25,7 @@ from . import codes
 from ._stream import open_stream
 from .errors import ConnectionLost, NoReply, Refused, StateUnknown
 from .state import START, UNKNOWN, State, follow, reply_due
-from .session import Watch, open_watch
+from .session import Watch, open_watch, peer_name
 
 __all__ = ["ConnectionLost", "NoReply", "Refused", "StateUnknown", "Viewer", "connect"]
 
@@ -97,9 +97,9 @@ class Viewer:
 
     @property
     def local_address(self) -> str:
-        """This end of the link as "HOST:PORT" (as the hub's watch names it)."""
-        host, port = self._link().getsockname()[:2]
-        return "%s:%d" % (host, port)
+        """This end of the link as the hub's watch names it: "HOST:PORT",
+        "[HOST]:PORT" for an IPv6 one."""
+        return peer_name(self._link().getsockname())
 
     @property
     def follows_session(self) -> bool:
@@ -464,7 +464,7 @@ def _session_of(sock: socket.socket, host: str, port: int, deadline: float) -> O
                              retry=False)
     except ConnectionError:
         return None
-    local = "%s:%d" % sock.getsockname()[:2]
+    local = peer_name(sock.getsockname())
     try:
         while local not in session.clients.values():
             left = deadline - time.monotonic()

@@ -103,6 +103,12 @@ class SessionOnEveryAddressKind(unittest.TestCase):
                 panel.wait_for(lambda p: p.text_of("controls") == "off",
                                "the panel did not follow the remote's controls off")
                 self.assertEqual(panel.text_of("solid"), "on")
+                # The remote that joined later is not taken for the panel.
+                panel.click("controls")
+                watcher.until(lambda line: line == "send %s 5000" % mine)
+                panel.wait_idle()
+                self.assertEqual((panel.text_of("controls"), panel.text_of("solid")),
+                                 ("on", "on"))
 
 
 if __name__ == "__main__":

@@ -5,6 +5,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace {
+
+std::string withoutTrailingSlashes(std::string path)
+{
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
+    return path;
+}
+
+}  // namespace
+
 std::string userPicturesFolder()
 {
     FILE* tool = popen("xdg-user-dir PICTURES 2>/dev/null", "r");
@@ -17,9 +28,10 @@ std::string userPicturesFolder()
     pclose(tool);
     while (!folder.empty() && (folder.back() == '\n' || folder.back() == '\r'))
         folder.pop_back();
-    // With no pictures folder set up, the tool names the home folder.
+    // With no pictures folder set up, the tool names the home folder; a
+    // desktop that turned the folder off names it as "$HOME/".
     const char* home = std::getenv("HOME");
-    if (home && folder == home)
+    if (home && *home && withoutTrailingSlashes(folder) == withoutTrailingSlashes(home))
         return "";
     return folder;
 }

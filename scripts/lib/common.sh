@@ -28,6 +28,8 @@ TEST_PACKAGES+=(desktop-file-utils man-db)
 TEST_PACKAGES+=(tmux)
 # The docs' examples as tests: the README sends bytes with nc.
 TEST_PACKAGES+=(netcat-openbsd)
+# The panel's pictures go to the folder xdg-user-dirs names, which its test sets.
+TEST_PACKAGES+=(xdg-user-dirs)
 # The Windows build (scripts/windows): the cross compilers, the exes' icon
 # (rendered from its SVG), the panel's font, the zip and the installer;
 # dpkg-source unpacks the source packages built with Debian's patches.

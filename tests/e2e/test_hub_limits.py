@@ -1,0 +1,125 @@
+"""plasticarium-hub's limits and patience, against a stand-in viewer whose
+pace the test sets: one that answers the hub's first queries late, within
+a long --connect-timeout, and one that stops reading while a client floods
+the hub, so that the bytes waiting for the viewer reach their bound. The
+hub is the real program, the clients plain TCP sockets, in the test's own
+network namespace."""
+
+import socket
+import threading
+import time
+import unittest
+
+import harness
+
+HUB = harness.HUB
+MESSAGE = b"1000"  # the solid toggle: no reply, any number of times
+
+
+class StandInViewer:
+    """A listener on the viewer's port that takes one client (the hub),
+    answers its first `queries` queries with "499" after `delay` seconds,
+    and then reads only while `reading` is set."""
+
+    def __init__(self, test, queries=2, delay=0.0, receive_buffer=None):
+        self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        if receive_buffer:
+            # Taken over by the accepted socket: the viewer's system holds
+            # little of what it is sent.
+            self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
+        self.listener.bind(("127.0.0.1", harness.PORT))
+        self.listener.listen(1)
+        test.addCleanup(self.listener.close)
+        self.queries, self.delay = queries, delay
+        self.reading = threading.Event()
+        self.received = bytearray()
+        self.answered = threading.Event()
+        self.ended = threading.Event()
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+        test.addCleanup(self.thread.join, 30)
+
+    def _serve(self):
+        self.listener.settimeout(60)
+        try:
+            link, _ = self.listener.accept()
+        except OSError:
+            return
+        with link:
+            link.settimeout(60)
+            asked = harness.receive_exactly(link, 4 * self.queries, 60)
+            # The pace of a viewer that is still opening its window.
+            time.sleep(self.delay)
+            if asked:
+                link.sendall(b"499" * self.queries)
+            self.answered.set()
+            self.reading.wait(120)
+            while True:
+                try:
+                    data = link.recv(65536)
+                except OSError:
+                    break
+                if not data:
+                    break
+                self.received += data
+        self.ended.set()
+
+
+def bytes_read(pid):
+    """What process `pid` has read so far, from files and sockets alike."""
+    with open("/proc/%d/io" % pid) as counts:
+        return int(dict(line.split(": ") for line in counts.read().splitlines())["rchar"])
+
+
+@unittest.skipUnless(HUB, "plasticarium-hub is not built")
+class HubLimits(unittest.TestCase):
+
+    def test_a_viewer_that_answers_late_within_a_long_connect_timeout(self):
+        # Later than the least the hub waits for its first replies, well
+        # within the --connect-timeout given.
+        viewer = StandInViewer(self, delay=3.0)
+        hub = harness.Hub(["--connect-timeout", "30"], timeout=60)
+        self.addCleanup(hub.close)
+        self.assertTrue(viewer.answered.is_set())
+        watcher = hub.watcher()
+        self.addCleanup(watcher.close)
+        self.assertIn("state mode 0 ", "\n".join(watcher.lines_until_ready()))
+        client = hub.client()
+        self.addCleanup(client.close)
+        viewer.reading.set()
+        client.sendall(MESSAGE)
+        client_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+        watcher.until(lambda line: line == "send %s %s" % (client_id, MESSAGE.decode()))
+
+    def test_a_full_backlog_holds_the_clients_back_and_loses_nothing(self):
+        viewer = StandInViewer(self, receive_buffer=4096)
+        hub = harness.Hub()
+        self.addCleanup(hub.close)
+        flood = MESSAGE * (4 * 1024 * 1024)   # 16 MiB
+        client = hub.client()
+        self.addCleanup(client.close)
+        client.settimeout(120)
+        sender = threading.Thread(target=client.sendall, args=(flood,), daemon=True)
+        sender.start()
+        pid = hub.program.pid
+        # The hub has taken what its bound allows and waits, the client's
+        # write held back: its bytes wait in the kernel, not in the hub.
+        harness.wait_until(lambda: harness.blocked_in_poll(pid), 60, "the hub never waited")
+        held = harness.steady(lambda: (bytes_read(pid), harness.blocked_in_poll(pid)), 60,
+                              "the hub never stopped reading")[0]
+        self.assertTrue(sender.is_alive(), "the hub read the whole flood while the viewer "
+                        "read nothing (%d bytes)" % held)
+        self.assertLess(held, len(flood) // 4, "the hub read %d bytes for a viewer that "
+                        "read none" % held)
+        # The viewer reads again: everything arrives, whole and in order.
+        viewer.reading.set()
+        sender.join(120)
+        self.assertFalse(sender.is_alive(), "the flood never went out")
+        harness.wait_until(lambda: len(viewer.received) >= len(flood), 60,
+                           "the viewer got %d bytes of %d" % (len(viewer.received), len(flood)))
+        self.assertEqual(bytes(viewer.received), flood)
+
+
+if __name__ == "__main__":
+    unittest.main()

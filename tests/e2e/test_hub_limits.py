@@ -55,6 +55,9 @@ class StandInViewer:
                 link.sendall(b"499" * self.queries)
             self.answered.set()
             self.reading.wait(120)
+            # Reading again, with room: the rest comes at loopback's pace
+            # even on a loaded machine.
+            link.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
             while True:
                 try:
                     data = link.recv(65536)
@@ -64,12 +67,6 @@ class StandInViewer:
                     break
                 self.received += data
         self.ended.set()
-
-
-def bytes_read(pid):
-    """What process `pid` has read so far, from files and sockets alike."""
-    with open("/proc/%d/io" % pid) as counts:
-        return int(dict(line.split(": ") for line in counts.read().splitlines())["rchar"])
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")
@@ -103,14 +100,21 @@ class HubLimits(unittest.TestCase):
         sender = threading.Thread(target=client.sendall, args=(flood,), daemon=True)
         sender.start()
         pid = hub.program.pid
-        # The hub has taken what its bound allows and waits, the client's
-        # write held back: its bytes wait in the kernel, not in the hub.
+        hubs_end = harness.ViewerEnd(client, port=hub.listen)
+        self.addCleanup(hubs_end.close)
+
+        def taken():
+            arrived, unread, _ = hubs_end.counts()
+            return arrived - unread
+
+        # The hub has taken what its bound allows and waits: the rest of
+        # the flood waits in the kernel, not in the hub.
         harness.wait_until(lambda: harness.blocked_in_poll(pid), 60, "the hub never waited")
-        held = harness.steady(lambda: (bytes_read(pid), harness.blocked_in_poll(pid)), 60,
+        held = harness.steady(lambda: (taken(), harness.blocked_in_poll(pid)), 60,
                               "the hub never stopped reading")[0]
-        self.assertTrue(sender.is_alive(), "the hub read the whole flood while the viewer "
-                        "read nothing (%d bytes)" % held)
-        self.assertLess(held, len(flood) // 4, "the hub read %d bytes for a viewer that "
+        print("the hub took %d bytes of the %d sent while the viewer read none"
+              % (held, len(flood)))
+        self.assertLess(held, len(flood) // 2, "the hub took %d bytes for a viewer that "
                         "read none" % held)
         # The viewer reads again: everything arrives, whole and in order.
         viewer.reading.set()

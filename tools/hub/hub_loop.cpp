@@ -125,13 +125,17 @@ bool flush(SocketHandle socket, std::string* out, std::string* why)
 
 enum ReadOutcome { ReadSome, ReadEnded, ReadBroken };
 
-// Takes everything the kernel holds for the socket now.
-ReadOutcome readAll(SocketHandle socket, std::string* bytes, std::string* why)
+// Takes what the kernel holds for the socket now, up to `most` bytes: a
+// client's receive queue can hold megabytes, which must stay there while
+// the viewer's backlog is full.
+ReadOutcome readAll(SocketHandle socket, std::string* bytes, std::string* why,
+                    std::size_t most = std::string::npos)
 {
     char buffer[ReadChunk];
-    for (;;) {
+    while (bytes->size() < most) {
         int count = 0;
-        const SocketResult got = streamReceive(socket, buffer, ReadChunk, &count, why);
+        const int wanted = static_cast<int>(std::min<std::size_t>(ReadChunk, most - bytes->size()));
+        const SocketResult got = streamReceive(socket, buffer, wanted, &count, why);
         if (got == SocketDone) {
             bytes->append(buffer, static_cast<std::size_t>(count));
             continue;
@@ -141,6 +145,7 @@ ReadOutcome readAll(SocketHandle socket, std::string* bytes, std::string* why)
         }
         return got == SocketPeerClosed ? ReadEnded : ReadBroken;
     }
+    return ReadSome;
 }
 
 void acceptAll(Hub* hub, SocketHandle listener, bool watcher)
@@ -187,7 +192,11 @@ void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool re
     bool gone = false;
     if (watch.readable && (watcher || readClients)) {
         std::string bytes;
-        const ReadOutcome read = readAll(peer->socket, &bytes, &why);
+        // A client's bytes only fill the room left in the viewer's backlog.
+        const std::size_t room =
+            watcher ? std::string::npos
+                    : ViewerBacklogLimit - std::min(hub->toViewer.size(), ViewerBacklogLimit);
+        const ReadOutcome read = readAll(peer->socket, &bytes, &why, room);
         if (!watcher && !bytes.empty()) {
             hubClientBytes(hub, id, bytes);
         } else if (watcher && !bytes.empty()) {

@@ -2,7 +2,9 @@
 listening on 127.0.0.1 or ::1 in front of it, and the remote, the Python
 library and the panel joining there. Each finds its own link among the
 clients the hub's watch names ("127.0.0.1:PORT", "[::1]:PORT"), so what it
-checks a script against, and what it follows, is the session's.
+checks a script against, and what it follows, is the session's. And a hub
+on other ports than its own: its watch port is the one after --listen
+unless --watch names one, and the clients find it there.
 """
 
 import contextlib
@@ -109,6 +111,40 @@ class SessionOnEveryAddressKind(unittest.TestCase):
                 panel.wait_idle()
                 self.assertEqual((panel.text_of("controls"), panel.text_of("solid")),
                                  ("on", "on"))
+
+
+@unittest.skipUnless(HUB and REMOTE, "plasticarium-hub or plasticarium-remote is not built")
+class SessionOnOtherPorts(unittest.TestCase):
+
+    # (what, the hub's options, its watch port, the remote's --watch)
+    CASES = [("--listen alone", ["--listen", "56100"], 56101, []),
+             ("--listen and --watch", ["--listen", "56100", "--watch", "56300"], 56300,
+              ["--watch", "56300"])]
+
+    def test_the_watch_port_follows_listen_and_the_clients_find_it(self):
+        for what, options, watch_port, remote_watch in self.CASES:
+            with self.subTest(what), contextlib.ExitStack() as stack:
+                viewer = stack.enter_context(harness.Session())
+                viewer.wait_for_text(harness.WAITING)
+                hub = stack.enter_context(harness.Hub(options, listen=56100, watch=watch_port))
+                self.assertIn("watchers on 127.0.0.1:%d" % watch_port, hub.text())
+                watcher = hub.watcher()
+                stack.callback(watcher.close)
+                watcher.lines_until_ready()
+                other = hub.client()
+                stack.callback(other.close)
+                other.sendall(b"0300")
+                other_id = joined_from(watcher, "127.0.0.1:")
+                watcher.until(lambda line: line == "send %s 0300" % other_id)
+                done = subprocess.run([REMOTE, "--port", "56100", "--connect-timeout", "20"]
+                                      + remote_watch + ["select 5 z"],
+                                      capture_output=True, text=True, timeout=60)
+                self.assertEqual((done.returncode, done.stdout), (0, "499\n"), done.stderr)
+                with plasticarium.connect(port=56100, timeout=20,
+                                          watch_port=watch_port if remote_watch else None) \
+                        as joined:
+                    self.assertTrue(joined.follows_session)
+                    self.assertEqual(joined.state.mode_name, "surface")
 
 
 if __name__ == "__main__":

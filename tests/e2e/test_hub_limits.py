@@ -5,6 +5,7 @@ the hub, so that the bytes waiting for the viewer reach their bound. The
 hub is the real program, the clients plain TCP sockets, in the test's own
 network namespace."""
 
+import contextlib
 import socket
 import threading
 import time
@@ -19,9 +20,10 @@ MESSAGE = b"1000"  # the solid toggle: no reply, any number of times
 class StandInViewer:
     """A listener on the viewer's port that takes one client (the hub),
     answers its first `queries` queries with "499" after `delay` seconds,
-    and then reads only while `reading` is set."""
+    and then reads only once `reading` is set; `cleanups` (an ExitStack)
+    closes it."""
 
-    def __init__(self, test, queries=2, delay=0.0, receive_buffer=None):
+    def __init__(self, cleanups, queries=2, delay=0.0, receive_buffer=None):
         self.listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         if receive_buffer:
@@ -30,7 +32,7 @@ class StandInViewer:
             self.listener.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, receive_buffer)
         self.listener.bind(("127.0.0.1", harness.PORT))
         self.listener.listen(1)
-        test.addCleanup(self.listener.close)
+        cleanups.callback(self.listener.close)
         self.queries, self.delay = queries, delay
         self.reading = threading.Event()
         self.received = bytearray()
@@ -38,7 +40,7 @@ class StandInViewer:
         self.ended = threading.Event()
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
-        test.addCleanup(self.thread.join, 30)
+        cleanups.callback(self.thread.join, 30)
 
     def _serve(self):
         self.listener.settimeout(60)
@@ -72,25 +74,33 @@ class StandInViewer:
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")
 class HubLimits(unittest.TestCase):
 
-    def test_a_viewer_that_answers_late_within_a_long_connect_timeout(self):
-        # Later than the least the hub waits for its first replies, well
-        # within the --connect-timeout given.
-        viewer = StandInViewer(self, delay=3.0)
-        hub = harness.Hub(["--connect-timeout", "30"], timeout=60)
-        self.addCleanup(hub.close)
-        self.assertTrue(viewer.answered.is_set())
-        watcher = hub.watcher()
-        self.addCleanup(watcher.close)
-        self.assertIn("state mode 0 ", "\n".join(watcher.lines_until_ready()))
-        client = hub.client()
-        self.addCleanup(client.close)
-        viewer.reading.set()
-        client.sendall(MESSAGE)
-        client_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
-        watcher.until(lambda line: line == "send %s %s" % (client_id, MESSAGE.decode()))
+    # (what, how late the stand-in answers, the hub's --connect-timeout):
+    # the hub waits for its first replies as long as it may take to
+    # connect, and never less than two seconds.
+    LATE = [("within a long --connect-timeout", 3.0, "30"),
+            ("within the least wait, past a short --connect-timeout", 1.0, "0.5")]
+
+    def test_a_viewer_that_answers_late_is_waited_for(self):
+        for what, delay, connect_timeout in self.LATE:
+            with self.subTest(what), contextlib.ExitStack() as stack:
+                viewer = StandInViewer(stack, delay=delay)
+                hub = stack.enter_context(harness.Hub(["--connect-timeout", connect_timeout],
+                                                      timeout=60))
+                self.assertTrue(viewer.answered.is_set())
+                watcher = hub.watcher()
+                stack.callback(watcher.close)
+                self.assertIn("state mode 0 ", "\n".join(watcher.lines_until_ready()))
+                client = hub.client()
+                stack.callback(client.close)
+                viewer.reading.set()
+                client.sendall(MESSAGE)
+                client_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+                watcher.until(lambda line: line == "send %s %s" % (client_id, MESSAGE.decode()))
 
     def test_a_full_backlog_holds_the_clients_back_and_loses_nothing(self):
-        viewer = StandInViewer(self, receive_buffer=4096)
+        stack = contextlib.ExitStack()
+        self.addCleanup(stack.close)
+        viewer = StandInViewer(stack, receive_buffer=4096)
         hub = harness.Hub()
         self.addCleanup(hub.close)
         flood = MESSAGE * (4 * 1024 * 1024)   # 16 MiB

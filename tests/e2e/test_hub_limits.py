@@ -3,10 +3,11 @@ pace the test sets: one that answers the hub's first queries late, within
 a long --connect-timeout, and one that stops reading while a client floods
 the hub, so that the bytes waiting for the viewer reach their bound. The
 hub is the real program, the clients plain TCP sockets, in the test's own
-network namespace."""
+network namespace. And the command line that sets the limits."""
 
 import contextlib
 import socket
+import subprocess
 import threading
 import time
 import unittest
@@ -133,6 +134,35 @@ class HubLimits(unittest.TestCase):
         harness.wait_until(lambda: len(viewer.received) >= len(flood), 60,
                            "the viewer got %d bytes of %d" % (len(viewer.received), len(flood)))
         self.assertEqual(bytes(viewer.received), flood)
+
+
+@unittest.skipUnless(HUB, "plasticarium-hub is not built")
+class HubCommandLine(unittest.TestCase):
+
+    def test_each_limit_is_checked_before_the_viewer_is_looked_for(self):
+        # No viewer listens: a refused line exits 2 with its reason at once.
+        cases = [
+            (["--client-buffer", "0"], "--client-buffer takes a number of bytes 1 ... 1073741824"),
+            (["--client-buffer", "1073741825"], "--client-buffer takes a number of bytes"),
+            (["--connect-timeout", "-1"], "--connect-timeout takes seconds, not -1"),
+            (["--connect-timeout", "soon"], "--connect-timeout takes seconds, not soon"),
+            (["--port", "0"], "--port takes 1 ... 65535, not 0"),
+            (["--listen", "65536"], "--listen takes 1 ... 65535, not 65536"),
+            (["--watch", "0"], "--watch takes 1 ... 65535, not 0"),
+            (["--bind", ""], "--bind needs a name or an address"),
+            (["--listen"], "--listen needs a value"),
+            (["--bogus"], "unknown option --bogus"),
+            (["extra"], "unexpected argument extra"),
+        ]
+        for argv, says in cases:
+            with self.subTest(argv=argv):
+                done = subprocess.run([HUB] + argv, capture_output=True, text=True, timeout=30)
+                self.assertEqual(done.returncode, 2, done.stderr)
+                self.assertEqual(done.stdout, "")
+                self.assertIn("plasticarium-hub: " + says, done.stderr)
+        done = subprocess.run([HUB, "--help"], capture_output=True, text=True, timeout=30)
+        self.assertEqual((done.returncode, done.stderr), (0, ""))
+        self.assertIn("--client-buffer", done.stdout)
 
 
 if __name__ == "__main__":

@@ -38,7 +38,6 @@ class StandInViewer:
         self.reading = threading.Event()
         self.received = bytearray()
         self.answered = threading.Event()
-        self.ended = threading.Event()
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
         cleanups.callback(self.thread.join, 30)
@@ -69,7 +68,6 @@ class StandInViewer:
                 if not data:
                     break
                 self.received += data
-        self.ended.set()
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")

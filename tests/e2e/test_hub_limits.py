@@ -51,11 +51,12 @@ class StandInViewer:
         with link:
             link.settimeout(60)
             asked = harness.receive_exactly(link, 4 * self.queries, 60)
-            # The pace of a viewer that is still opening its window.
+            # The pace of a viewer that is still opening its window; told
+            # before the answer goes, so a hub that took it finds it told.
             time.sleep(self.delay)
+            self.answered.set()
             if asked:
                 link.sendall(b"499" * self.queries)
-            self.answered.set()
             self.reading.wait(120)
             # Reading again, with room: the rest comes at loopback's pace
             # even on a loaded machine.

@@ -16,6 +16,8 @@ import harness
 
 HUB = harness.HUB
 MESSAGE = b"1000"  # the solid toggle: no reply, any number of times
+# What may wait in the hub for the viewer, part of a message aside.
+VIEWER_BACKLOG = 65536
 
 
 class StandInViewer:
@@ -38,6 +40,7 @@ class StandInViewer:
         self.reading = threading.Event()
         self.received = bytearray()
         self.answered = threading.Event()
+        self.hub_port = None  # the hub's end of its link, once it connected
         self.thread = threading.Thread(target=self._serve, daemon=True)
         self.thread.start()
         cleanups.callback(self.thread.join, 30)
@@ -49,6 +52,7 @@ class StandInViewer:
         except OSError:
             return
         with link:
+            self.hub_port = link.getpeername()[1]
             link.settimeout(60)
             asked = harness.receive_exactly(link, 4 * self.queries, 60)
             # The pace of a viewer that is still opening its window; told
@@ -110,22 +114,26 @@ class HubLimits(unittest.TestCase):
         sender = threading.Thread(target=client.sendall, args=(flood,), daemon=True)
         sender.start()
         pid = hub.program.pid
-        hubs_end = harness.ViewerEnd(client, port=hub.listen)
-        self.addCleanup(hubs_end.close)
+        # The kernel's counts of the hub's two ends: what it took from the
+        # client, and what it handed on towards the viewer.
+        from_client = harness.ViewerEnd(client, port=hub.listen)
+        self.addCleanup(from_client.close)
+        towards_viewer = harness.ViewerEnd(client_port=harness.PORT, port=viewer.hub_port)
+        self.addCleanup(towards_viewer.close)
 
-        def taken():
-            arrived, unread, _ = hubs_end.counts()
-            return arrived - unread
+        def counts():
+            arrived, unread, _ = from_client.counts()
+            return arrived - unread, towards_viewer.counts()[2], harness.blocked_in_poll(pid)
 
-        # The hub has taken what its bound allows and waits: the rest of
+        # The hub has taken what its bound allows and waits; the rest of
         # the flood waits in the kernel, not in the hub.
         harness.wait_until(lambda: harness.blocked_in_poll(pid), 60, "the hub never waited")
-        held = harness.steady(lambda: (taken(), harness.blocked_in_poll(pid)), 60,
-                              "the hub never stopped reading")[0]
-        print("the hub took %d bytes of the %d sent while the viewer read none"
-              % (held, len(flood)))
-        self.assertLess(held, len(flood) // 2, "the hub took %d bytes for a viewer that "
-                        "read none" % held)
+        taken, handed_on, _ = harness.steady(counts, 60, "the hub never stopped reading")
+        print("the hub took %d bytes of the %d sent while the viewer read none, and handed "
+              "%d on to the system" % (taken, len(flood), handed_on))
+        self.assertLessEqual(taken - handed_on, VIEWER_BACKLOG + len(MESSAGE) - 1,
+                             "the hub holds %d bytes for a viewer that read none"
+                             % (taken - handed_on))
         # The viewer reads again: everything arrives, whole and in order.
         viewer.reading.set()
         sender.join(120)

@@ -7,6 +7,7 @@
 #include "control/command_handling.h"
 #include "control/message_format.h"
 #include "control/status_queries.h"
+#include "platform/error_hints.h"
 
 SocketHandle controlSocket = InvalidSocket;
 
@@ -20,10 +21,21 @@ static void announce(const char* text)
     std::fflush(stdout);
 }
 
-static void failWithError(const char* format)
+// The fixed line with the error number, then what it means and what to do
+// on a line of its own.
+static void failWithError(const char* format, unsigned short port)
 {
     const long error = socketLastError();
     std::printf(format, error);
+    HintPlace place;
+    place.step = StepListen;
+    place.port = port;
+    place.portOption = "--port";
+    place.holder = "a viewer";
+    const std::string hint = socketErrorHint(error, place);
+    if (!hint.empty()) {
+        std::printf("%s\n", hint.c_str());
+    }
     std::fflush(stdout);
     quitOnFailure();
 }
@@ -44,19 +56,19 @@ void startControlServer(unsigned short port, std::uint32_t address)
 
     controlSocket = socketCreateTcp();
     if (controlSocket == InvalidSocket) {
-        failWithError("Error at socket(): %ld\n");
+        failWithError("Error at socket(): %ld\n", port);
     }
     if (!socketBindIPv4(controlSocket, address, port)) {
-        failWithError("Bind failed: %ld.\n");
+        failWithError("Bind failed: %ld.\n", port);
     }
     if (!socketListen(controlSocket, ListenBacklog)) {
-        failWithError("Error listening on socket %ld.\n");
+        failWithError("Error listening on socket %ld.\n", port);
     }
 
     announce("Waiting for a client to connect...\n");
     const SocketHandle client = socketAccept(controlSocket);
     if (client == InvalidSocket) {
-        failWithError("Error at accept(): %ld\n");
+        failWithError("Error at accept(): %ld\n", port);
     }
     announce("Client Connected!\n");
 

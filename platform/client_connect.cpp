@@ -6,9 +6,14 @@
 #include "platform/client_socket_system.h"
 
 bool clientResolve(const char* host, unsigned short port, std::vector<PeerAddress>* addresses,
-                   std::string* why)
+                   std::string* why, long* error)
 {
     addresses->clear();
+    long ignored = 0;
+    if (error == nullptr) {
+        error = &ignored;
+    }
+    *error = 0;
     if (!clientSocketsReady(why)) {
         return false;
     }
@@ -21,6 +26,7 @@ bool clientResolve(const char* host, unsigned short port, std::vector<PeerAddres
     const int lookup = getaddrinfo(host, service.c_str(), &hints, &found);
     if (lookup != 0) {
         *why = lookupFailureText(lookup);
+        *error = lookup;
         return false;
     }
     for (const addrinfo* address = found; address != nullptr; address = address->ai_next) {
@@ -111,6 +117,7 @@ SocketResult beginFromCurrent(ConnectAttempt* attempt, SocketHandle* socket)
             return SocketPending;
         }
         attempt->why = socketErrorText(error);
+        attempt->error = error;
         ++attempt->current;
     }
     if (attempt->addresses.empty()) {
@@ -124,6 +131,7 @@ SocketResult moveOn(ConnectAttempt* attempt, long error, SocketHandle* socket)
 {
     dropPending(attempt);
     attempt->why = socketErrorText(error);
+    attempt->error = error;
     ++attempt->current;
     return beginFromCurrent(attempt, socket);
 }
@@ -137,6 +145,7 @@ SocketResult clientConnectStart(ConnectAttempt* attempt, SocketHandle* socket)
     std::string why;
     if (!clientSocketsReady(&why)) {
         attempt->why = why;
+        attempt->error = 0;
         attempt->current = attempt->addresses.size();
         return SocketFailed;
     }

@@ -27,9 +27,10 @@ struct PeerAddress {
 
 // Looks host up for port (a name, or an IPv4/IPv6 address) and gives every
 // address it has, in the resolver's order. On failure, false and the reason
-// in *why.
+// in *why, and the error number in *error when given (socketErrorKind sorts
+// it; 0 when the lookup found no address of a kind to connect to).
 bool clientResolve(const char* host, unsigned short port, std::vector<PeerAddress>* addresses,
-                   std::string* why);
+                   std::string* why, long* error = nullptr);
 
 // A connect over the addresses of one host, tried in order.
 struct ConnectAttempt {
@@ -38,8 +39,9 @@ struct ConnectAttempt {
     size_t current = 0;
     // The socket whose connect is pending; wait for it to become writable.
     SocketHandle socket = InvalidSocket;
-    // What the last failed address met.
+    // What the last failed address met, and its error number (0: none).
     std::string why;
+    long error = 0;
 };
 
 // Both calls below return at once (clientConnectFinish after at most waitMs)

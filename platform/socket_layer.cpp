@@ -31,6 +31,41 @@ std::string socketErrorText(long code)
     return std::strerror(static_cast<int>(code));
 }
 
+SocketErrorKind socketErrorKind(long code)
+{
+    // getaddrinfo's codes are all negative, errno's all positive.
+    if (code < 0) {
+        return ErrorNameUnknown;
+    }
+    switch (code) {
+    case EADDRINUSE:
+        return ErrorPortTaken;
+    case EACCES:
+        return ErrorPortPrivileged;
+    case EADDRNOTAVAIL:
+        return ErrorAddressNotHere;
+    case ECONNREFUSED:
+        return ErrorRefused;
+    case ETIMEDOUT:
+        return ErrorTimedOut;
+    case ENETUNREACH:
+    case EHOSTUNREACH:
+    case ENETDOWN:
+        return ErrorUnreachable;
+    case ECONNRESET:
+    case ECONNABORTED:
+    case EPIPE:
+        return ErrorReset;
+    case EMFILE:
+    case ENFILE:
+    case ENOBUFS:
+    case ENOMEM:
+        return ErrorNoResources;
+    default:
+        return ErrorUnknown;
+    }
+}
+
 SocketHandle socketCreateTcp()
 {
     const int handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

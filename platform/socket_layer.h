@@ -40,6 +40,25 @@ long socketLastError();
 // the number, which is what a Windows user looks up.
 std::string socketErrorText(long code);
 
+// What an error number of the socket layer (or of a name lookup, whose
+// numbers on POSIX are getaddrinfo's own, all negative) comes to, the same
+// on both systems: Linux's 98 and Winsock's 10048 are one ErrorPortTaken.
+// platform/error_hints.h says what each means to a person.
+enum SocketErrorKind {
+    ErrorUnknown,
+    ErrorPortTaken,       // another socket holds the port
+    ErrorPortRefused,     // Windows: held exclusively by another, or kept by the system
+    ErrorPortPrivileged,  // POSIX: a port below 1024, which only root may take
+    ErrorAddressNotHere,  // the address to listen on is none of this machine's
+    ErrorNameUnknown,     // a host name that did not resolve
+    ErrorRefused,         // nothing listens on that port
+    ErrorTimedOut,        // no answer within the system's time
+    ErrorUnreachable,     // no route to the host, or the network is down
+    ErrorReset,           // the peer ended the connection abruptly
+    ErrorNoResources,     // out of sockets, handles or buffers
+};
+SocketErrorKind socketErrorKind(long code);
+
 SocketHandle socketCreateTcp();
 // Binds to every local IPv4 address. On POSIX address reuse is set first so a
 // restart binds while the last connection lingers; a live listener still

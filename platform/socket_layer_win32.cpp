@@ -54,6 +54,42 @@ std::string socketErrorText(long code)
     return result + " (" + std::to_string(code) + ")";
 }
 
+SocketErrorKind socketErrorKind(long code)
+{
+    switch (code) {
+    case WSAEADDRINUSE:
+        return ErrorPortTaken;
+    // A bind meets it when another program holds the port exclusively (wine
+    // says so for every port held by a program of its session) or the port
+    // lies in a range the system keeps for itself.
+    case WSAEACCES:
+        return ErrorPortRefused;
+    case WSAEADDRNOTAVAIL:
+        return ErrorAddressNotHere;
+    case WSAHOST_NOT_FOUND:
+    case WSATRY_AGAIN:
+    case WSANO_RECOVERY:
+    case WSANO_DATA:
+        return ErrorNameUnknown;
+    case WSAECONNREFUSED:
+        return ErrorRefused;
+    case WSAETIMEDOUT:
+        return ErrorTimedOut;
+    case WSAENETUNREACH:
+    case WSAEHOSTUNREACH:
+    case WSAENETDOWN:
+        return ErrorUnreachable;
+    case WSAECONNRESET:
+    case WSAECONNABORTED:
+        return ErrorReset;
+    case WSAEMFILE:
+    case WSAENOBUFS:
+        return ErrorNoResources;
+    default:
+        return ErrorUnknown;
+    }
+}
+
 SocketHandle socketCreateTcp()
 {
     return ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);

@@ -13,7 +13,7 @@
 
 #include "platform/socket_names.h"
 
-SocketHandle streamListen(const char* address, int port, std::string* why)
+SocketHandle streamListen(const char* address, int port, std::string* why, long* error)
 {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
@@ -24,10 +24,12 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
     const int lookup = getaddrinfo(address, service.c_str(), &hints, &found);
     if (lookup != 0) {
         *why = gai_strerror(lookup);
+        *error = lookup;
         return InvalidSocket;
     }
     const int fd = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
     if (fd < 0) {
+        *error = errno;
         *why = socketErrorText(errno);
         freeaddrinfo(found);
         return InvalidSocket;
@@ -35,6 +37,7 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
     const int one = 1;
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     if (bind(fd, found->ai_addr, found->ai_addrlen) != 0 || listen(fd, 16) != 0) {
+        *error = errno;
         *why = socketErrorText(errno);
         close(fd);
         freeaddrinfo(found);

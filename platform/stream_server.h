@@ -13,8 +13,9 @@
 
 // Listens on address:port (a numeric IPv4 or IPv6 address, or a name),
 // non-blocking, with address reuse where the system allows a restart to
-// bind at once. On failure returns InvalidSocket with the reason in *why.
-SocketHandle streamListen(const char* address, int port, std::string* why);
+// bind at once. On failure returns InvalidSocket with the reason in *why and
+// its error number in *error (a name lookup's, or the socket layer's).
+SocketHandle streamListen(const char* address, int port, std::string* why, long* error);
 
 // What the system may hold for an accepted connection's peer on its way
 // out. Left to itself it grows to megabytes, where a peer that stops

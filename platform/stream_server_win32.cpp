@@ -19,12 +19,13 @@ bool wouldBlock(int code)
 
 }  // namespace
 
-SocketHandle streamListen(const char* address, int port, std::string* why)
+SocketHandle streamListen(const char* address, int port, std::string* why, long* error)
 {
     unsigned major = 0;
     unsigned minor = 0;
     if (!socketLayerStart(&major, &minor)) {
-        *why = socketErrorText(socketLastError());
+        *error = socketLastError();
+        *why = socketErrorText(*error);
         return InvalidSocket;
     }
     addrinfo hints{};
@@ -35,12 +36,14 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
     const std::string service = std::to_string(port);
     const int lookup = getaddrinfo(address, service.c_str(), &hints, &found);
     if (lookup != 0) {
+        *error = lookup;
         *why = socketErrorText(lookup);
         return InvalidSocket;
     }
     const SOCKET listener = socket(found->ai_family, found->ai_socktype, found->ai_protocol);
     if (listener == INVALID_SOCKET) {
-        *why = socketErrorText(WSAGetLastError());
+        *error = WSAGetLastError();
+        *why = socketErrorText(*error);
         freeaddrinfo(found);
         return InvalidSocket;
     }
@@ -51,7 +54,8 @@ SocketHandle streamListen(const char* address, int port, std::string* why)
                sizeof exclusive);
     if (bind(listener, found->ai_addr, static_cast<int>(found->ai_addrlen)) != 0 ||
         listen(listener, 16) != 0) {
-        *why = socketErrorText(WSAGetLastError());
+        *error = WSAGetLastError();
+        *why = socketErrorText(*error);
         closesocket(listener);
         freeaddrinfo(found);
         return InvalidSocket;

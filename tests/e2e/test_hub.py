@@ -385,14 +385,22 @@ class HubFailures(unittest.TestCase):
 
     def test_a_viewer_out_of_reach_or_a_port_taken_ends_it_with_status_1(self):
         # (name, the hub's arguments, whether another client holds the
-        # viewer, what the hub says, whether the viewer is left free)
+        # viewer, what the hub says: what failed, then on the next line what
+        # it means and what to do; whether the viewer is left free)
         cases = [
-            ("no viewer", ["--port", "55550"], False, "127.0.0.1:55550", False),
+            ("no viewer", ["--port", "55550"], False,
+             "could not reach the viewer at 127.0.0.1:55550 within 1 s: Connection refused\n"
+             "nothing listens on port 55550 of 127.0.0.1: start the viewer first, or give the "
+             "--host and --port it listens on\n", False),
             ("a viewer held by another client", [], True, "another client holds it", False),
             ("the client port taken", ["--listen", "55560"], False,
-             "cannot listen for clients on 127.0.0.1:55560", True),
+             "cannot listen for clients on 127.0.0.1:55560: Address already in use\n"
+             "port 55560 is in use by another program (a hub already running?); end it, or "
+             "start this one with --listen N\n", True),
             ("the watch port taken", ["--watch", "55560"], False,
-             "cannot listen for watchers on 127.0.0.1:55560", True),
+             "cannot listen for watchers on 127.0.0.1:55560: Address already in use\n"
+             "port 55560 is in use by another program (a hub already running?); end it, or "
+             "start this one with --watch N\n", True),
         ]
         for name, args, held, said, left_free in cases:
             with self.subTest(name), harness.Session() as session, \

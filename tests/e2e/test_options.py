@@ -71,7 +71,7 @@ class PortTest(unittest.TestCase):
         with harness.holding_port(port=56002):
             with harness.Session(argv=[VIEWER, "--port=56002"]) as s:
                 self.assertEqual(s.wait_exit(), 1)
-                self.assertIn("Bind failed: 98.", s.text())
+                self.assertIn("Bind failed: 98.\nport 56002 is in use by another program", s.text())
                 self.assertNotIn(harness.WAITING, s.text())
 
 

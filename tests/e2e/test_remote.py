@@ -167,6 +167,16 @@ class ClientAgainstViewer(unittest.TestCase):
 @unittest.skipUnless(REMOTE, "plasticarium-remote is not built")
 class NothingOnThePort(unittest.TestCase):
 
+    def test_a_refused_connect_says_what_to_do_on_the_next_line(self):
+        done = subprocess.run([REMOTE, "--port", "55550", "--connect-timeout", "0", "query"],
+                              capture_output=True, text=True, timeout=60)
+        self.assertEqual((done.returncode, done.stdout), (1, ""), done.stderr)
+        self.assertEqual(done.stderr,
+                         "plasticarium-remote: could not connect to 127.0.0.1:55550 within 0 s: "
+                         "Connection refused\n"
+                         "nothing listens on port 55550 of 127.0.0.1: start the viewer or its "
+                         "hub first, or give the --host and --port it listens on\n")
+
     def test_a_connect_that_meets_itself_is_no_viewer(self):
         # Without the check the remote read its own "S000" back as the reply
         # and exited 0, and the hub said it was ready.
@@ -188,20 +198,23 @@ class NothingOnThePort(unittest.TestCase):
 
     def test_a_wait_for_the_viewer_is_said_once_and_a_name_not_found_named_as_such(self):
         # No viewer: a second in, it says once what it waits for; the
-        # failure then hints at the viewer.
+        # failure's next line then says to start the viewer.
         done = subprocess.run([REMOTE, "--connect-timeout", "3", "mode surface"],
                               capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 1)
         waiting = "waiting for the viewer at 127.0.0.1:%d (up to 3 s)" % harness.PORT
         self.assertEqual(done.stderr.count(waiting), 1, done.stderr)
-        self.assertIn("(is the viewer running?)", done.stderr)
+        self.assertIn("\nnothing listens on port %d of 127.0.0.1: start the viewer first, "
+                      "or give the --host and --port it listens on\n" % harness.PORT, done.stderr)
         # A host whose name no lookup finds: no hint at a viewer.
         done = subprocess.run([REMOTE, "--host", "no-such-host.invalid", "--connect-timeout", "2",
                                "mode surface"], capture_output=True, text=True, timeout=60)
         self.assertEqual(done.returncode, 1)
         self.assertIn("plasticarium-remote: could not look up the host no-such-host.invalid: ",
                       done.stderr)
-        self.assertNotIn("is the viewer running", done.stderr)
+        self.assertNotIn("viewer", done.stderr)
+        self.assertIn("\nno-such-host.invalid could not be looked up: check its spelling, or give "
+                      "its address (127.0.0.1 for this machine)\n", done.stderr)
         self.assertNotIn("waiting for the viewer", done.stderr)
 
     def test_a_viewer_that_comes_late_is_waited_for_and_one_there_at_once_is_not(self):

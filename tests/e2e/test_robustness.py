@@ -509,7 +509,9 @@ class StartupFaultTest(unittest.TestCase):
         # keeps it out just the same.
         with harness.holding_port("127.0.0.1"), harness.Session() as s:
             self.assertEqual(s.wait_exit(), 1)
-            self.assertEqual(s.text(), "Bind failed: 98.\n")
+            self.assertEqual(s.text(), "Bind failed: 98.\nport 55555 is in use by another program "
+                             "(a viewer already running?); end it, or start this one with "
+                             "--port N\n")
             self.assertEqual(s.window_ids(), [])
 
 

@@ -409,13 +409,19 @@ class ShutdownTest(unittest.TestCase):
 
 # Fatal start-up failures ---------------------------------------------------
 
+PORT_TAKEN_HINT = ("port %d is in use by another program (a viewer already running?); end it, "
+                   "or start this one with --port N")
+
+
 class PortTakenTest(unittest.TestCase):
     def test_port_held_by_another_listener(self):
         with harness.holding_port(), harness.Display() as display, VIEWER.ready_on(display):
             watch = RootWatch(display)
             with VIEWER.session(display=display) as s:
                 self.assertEqual(s.wait_exit(), 1)
-                self.assertEqual(s.text(), "Bind failed: %d.\n" % VIEWER.bind_error)
+                # The fixed line callers read, then what it means and what to do.
+                self.assertEqual(s.text(), "Bind failed: %d.\n%s\n"
+                                 % (VIEWER.bind_error, PORT_TAKEN_HINT % 55555))
             self.assertEqual(watch.count(VIEWER.new_window_event), 0,
                              "a window was %s" % VIEWER.new_window_event)
 

@@ -53,7 +53,8 @@ bool parsePort(const std::string& text, int* port)
 bool linkResolve(ViewerLink* link, const char* host, int port, std::string* why)
 {
     linkClose(link);
-    return clientResolve(host, static_cast<unsigned short>(port), &link->connecting.addresses, why);
+    return clientResolve(host, static_cast<unsigned short>(port), &link->connecting.addresses, why,
+                         &link->connecting.error);
 }
 
 SocketResult linkStartConnect(ViewerLink* link, std::string* why)

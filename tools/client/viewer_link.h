@@ -39,8 +39,9 @@ struct ConnectProgress {
 // Connects, trying every address again every tenth of a second until
 // timeoutSeconds have passed (0: one attempt), so that a client started
 // together with the viewer finds it once it listens; each address gets up to
-// a second. Blocks meanwhile. On failure the link stays unconnected and *why
-// says what the last try met; `progress`, when given, hears of the wait and
+// a second. Blocks meanwhile. On failure the link stays unconnected, *why
+// says what the last try met and link->connecting.error its error number
+// (for platform/error_hints.h); `progress`, when given, hears of the wait and
 // of a name that was not found.
 bool linkConnect(ViewerLink* link, const char* host, int port, double timeoutSeconds,
                  std::string* why, ConnectProgress* progress = nullptr);

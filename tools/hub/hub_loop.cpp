@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/error_hints.h"
 #include "platform/file_write.h"
 #include "protocol/watch_lines.h"
 #include "platform/random_bytes.h"
@@ -35,6 +36,15 @@ constexpr int ClosingGraceMs = 1000;
 
 constexpr int ReadChunk = 4096;
 
+// What a failed socket step means and what to do, on the line after the
+// failure's own.
+void printHint(FILE* err, long error, const HintPlace& place)
+{
+    const std::string hint = socketErrorHint(error, place);
+    if (!hint.empty())
+        std::fprintf(err, "%s\n", hint.c_str());
+}
+
 void printLines(Hub* hub, FILE* out)
 {
     for (const std::string& line : hub->console) {
@@ -53,10 +63,13 @@ bool reachViewer(Hub* hub, const HubOptions& options, FILE* err)
     hub->viewerName = options.host + ":" + std::to_string(options.port);
     if (!linkConnect(&link, options.host.c_str(), options.port, options.connectTimeoutSeconds,
                      &why)) {
-        std::fprintf(err,
-                     "plasticarium-hub: could not reach the viewer at %s within %g s: %s "
-                     "(is it running?)\n",
+        std::fprintf(err, "plasticarium-hub: could not reach the viewer at %s within %g s: %s\n",
                      hub->viewerName.c_str(), options.connectTimeoutSeconds, why.c_str());
+        HintPlace place;
+        place.host = options.host;
+        place.port = options.port;
+        place.peer = "the viewer";
+        printHint(err, link.connecting.error, place);
         return false;
     }
     std::string probe;
@@ -95,10 +108,18 @@ bool listenOn(const HubOptions& options, int port, const char* whom, SocketHandl
               FILE* err)
 {
     std::string why;
-    *listener = streamListen(options.bind.c_str(), port, &why);
+    long error = 0;
+    *listener = streamListen(options.bind.c_str(), port, &why, &error);
     if (*listener == InvalidSocket) {
         std::fprintf(err, "plasticarium-hub: cannot listen for %s on %s:%d: %s\n", whom,
                      options.bind.c_str(), port, why.c_str());
+        HintPlace place;
+        place.step = StepListen;
+        place.host = options.bind;
+        place.port = port;
+        place.portOption = port == options.listen ? "--listen" : "--watch";
+        place.holder = "a hub";
+        printHint(err, error, place);
         return false;
     }
     return true;

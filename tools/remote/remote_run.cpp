@@ -9,6 +9,7 @@
 #include "tools/remote/remote_options.h"
 #include "tools/client/script.h"
 #include "tools/remote/prompt_input.h"
+#include "platform/error_hints.h"
 #include "platform/socket_layer.h"
 #include "platform/socket_names.h"
 #include "tools/remote/remote_join.h"
@@ -52,17 +53,23 @@ bool connectSession(RemoteSession* session, const RemoteOptions& options)
     progress.data = &wait;
     if (!linkConnect(&session->link, options.host.c_str(), options.port,
                      options.connectTimeoutSeconds, &why, &progress)) {
-        // No viewer can be running at a name that leads nowhere: no hint.
+        // No viewer can be running at a name that leads nowhere: the hint
+        // speaks of the name, not of the viewer.
         if (progress.nameNotFound) {
             std::fprintf(session->err, "plasticarium-remote: could not look up the host %s: %s\n",
                          options.host.c_str(), why.c_str());
         } else {
-            std::fprintf(session->err,
-                         "plasticarium-remote: could not connect to %s:%d within %g s: %s "
-                         "(is the viewer running?)\n",
-                         options.host.c_str(), options.port, options.connectTimeoutSeconds,
-                         why.c_str());
+            std::fprintf(
+                session->err, "plasticarium-remote: could not connect to %s:%d within %g s: %s\n",
+                options.host.c_str(), options.port, options.connectTimeoutSeconds, why.c_str());
         }
+        HintPlace place;
+        place.host = options.host;
+        place.port = options.port;
+        place.peer = options.port == DefaultPort ? "the viewer" : "the viewer or its hub";
+        const std::string hint = socketErrorHint(session->link.connecting.error, place);
+        if (!hint.empty())
+            std::fprintf(session->err, "%s\n", hint.c_str());
         return false;
     }
     session->replyTimeoutMs = static_cast<int>(options.replyTimeoutSeconds * 1000.0 + 0.5);

@@ -7,7 +7,7 @@
 #include <unistd.h>
 
 bool launchProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& folder, std::string* why)
+                   const std::string& folder, const std::string& logFile, std::string* why)
 {
     // Built before the fork: the child only execs.
     std::vector<char*> argv;
@@ -19,10 +19,21 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
         *why = program + ": " + std::strerror(errno);
         return false;
     }
+    // Opened here, so that a log that cannot be written is told to us.
+    int log = -1;
+    if (!logFile.empty()) {
+        log = open(logFile.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (log < 0) {
+            *why = logFile + ": " + std::strerror(errno);
+            return false;
+        }
+    }
     // A pipe closed on exec tells the parent whether the exec happened.
     int report[2];
     if (pipe2(report, O_CLOEXEC) != 0) {
         *why = std::strerror(errno);
+        if (log >= 0)
+            close(log);
         return false;
     }
     pid_t child = fork();
@@ -30,6 +41,8 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
         *why = std::strerror(errno);
         close(report[0]);
         close(report[1]);
+        if (log >= 0)
+            close(log);
         return false;
     }
     if (child == 0) {
@@ -38,6 +51,13 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
         if (fork() != 0)
             _exit(0);
         setsid();
+        if (log >= 0) {
+            const int nothing = open("/dev/null", O_RDONLY);
+            if (nothing >= 0)
+                dup2(nothing, STDIN_FILENO);
+            dup2(log, STDOUT_FILENO);
+            dup2(log, STDERR_FILENO);
+        }
         int error = 0;
         if (chdir(folder.c_str()) == 0)
             execv(program.c_str(), argv.data());
@@ -47,6 +67,8 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
         _exit(127);
     }
     close(report[1]);
+    if (log >= 0)
+        close(log);
     waitpid(child, nullptr, 0);
     int error = 0;
     ssize_t got = read(report[0], &error, sizeof error);

@@ -1,7 +1,9 @@
 // Starting a program beside us on Windows: CreateProcess in the program's
-// folder, in a process group of its own (a Ctrl+C meant for the panel's
-// console leaves it running), on our console, its output going where ours
-// goes. A Windows process outlives its parent without more ado.
+// folder, in a process group of its own (a Ctrl+C meant for a console of
+// ours leaves it running), with a console that has no window
+// (CREATE_NO_WINDOW: nothing on the screen to close under it, and its lone
+// console's wait for Enter stays away), its output going where ours goes or
+// into its log. A Windows process outlives its parent without more ado.
 #include "platform/process_launch.h"
 
 #include <windows.h>
@@ -68,10 +70,20 @@ std::vector<HANDLE> standardHandles()
     return handles;
 }
 
+// The log, opened for appending and inheritable; null when it cannot be.
+HANDLE openLog(const std::string& path)
+{
+    SECURITY_ATTRIBUTES inheritable = {sizeof inheritable, nullptr, TRUE};
+    const HANDLE log = CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   &inheritable, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    return log == INVALID_HANDLE_VALUE ? nullptr : log;
+}
+
 }  // namespace
 
 bool launchProgram(const std::string& program, const std::vector<std::string>& arguments,
-                   const std::string& folder, std::string* why)
+                   const std::string& folder, const std::string& logFile, std::string* why)
 {
     // CreateProcess takes the program's name as it stands, extension and all.
     std::string path = program;
@@ -84,11 +96,19 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
     std::vector<char> commandLine(line.begin(), line.end());
     commandLine.push_back('\0');
 
+    HANDLE log = nullptr;
+    if (!logFile.empty()) {
+        log = openLog(logFile);
+        if (log == nullptr) {
+            *why = logFile + ": " + systemText(GetLastError());
+            return false;
+        }
+    }
     STARTUPINFOEXA startup = {};
     startup.StartupInfo.cb = sizeof startup;
-    DWORD flags = CREATE_NEW_PROCESS_GROUP;
+    DWORD flags = CREATE_NEW_PROCESS_GROUP | CREATE_NO_WINDOW;
     BOOL inherit = FALSE;
-    std::vector<HANDLE> handles = standardHandles();
+    std::vector<HANDLE> handles = log ? std::vector<HANDLE>{log} : standardHandles();
     std::vector<unsigned char> attributes;
     SIZE_T size = 0;
     InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
@@ -100,9 +120,9 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
                                       handles.size() * sizeof(HANDLE), nullptr, nullptr)) {
             startup.lpAttributeList = list;
             startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
-            startup.StartupInfo.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-            startup.StartupInfo.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-            startup.StartupInfo.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+            startup.StartupInfo.hStdInput = log ? nullptr : GetStdHandle(STD_INPUT_HANDLE);
+            startup.StartupInfo.hStdOutput = log ? log : GetStdHandle(STD_OUTPUT_HANDLE);
+            startup.StartupInfo.hStdError = log ? log : GetStdHandle(STD_ERROR_HANDLE);
             flags |= EXTENDED_STARTUPINFO_PRESENT;
             inherit = TRUE;
         }
@@ -115,6 +135,8 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
     const DWORD error = ok ? 0 : GetLastError();
     if (startup.lpAttributeList)
         DeleteProcThreadAttributeList(startup.lpAttributeList);
+    if (log)
+        CloseHandle(log);
     if (!ok) {
         *why = path + ": " + systemText(error);
         return false;

@@ -1,5 +1,8 @@
 #include "platform/process_setup.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,4 +14,14 @@ void prepareProcess()
 void setEnvironmentVariable(const char* name, const std::string& value)
 {
     setenv(name, value.c_str(), 1);
+}
+
+bool hasStandardOutput()
+{
+    return fcntl(STDOUT_FILENO, F_GETFD) != -1;
+}
+
+void showWithoutOutput(const char* /*title*/, const std::string& text)
+{
+    std::fputs(text.c_str(), stdout);
 }

@@ -1,5 +1,7 @@
 #include "platform/process_setup.h"
 
+#include <windows.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -17,4 +19,33 @@ void prepareProcess()
 void setEnvironmentVariable(const char* name, const std::string& value)
 {
     _putenv_s(name, value.c_str());
+}
+
+bool hasStandardOutput()
+{
+    const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+    return output != nullptr && output != INVALID_HANDLE_VALUE &&
+           GetFileType(output) != FILE_TYPE_UNKNOWN;
+}
+
+void showWithoutOutput(const char* title, const std::string& text)
+{
+    if (AttachConsole(ATTACH_PARENT_PROCESS)) {
+        const HANDLE console = CreateFileA("CONOUT$", GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
+                                           OPEN_EXISTING, 0, nullptr);
+        if (console != INVALID_HANDLE_VALUE) {
+            // The prompt printed itself before this text: a line of its own.
+            std::string lines = "\r\n";
+            for (char c : text)
+                lines += c == '\n' ? std::string("\r\n") : std::string(1, c);
+            DWORD written = 0;
+            WriteConsoleA(console, lines.data(), static_cast<DWORD>(lines.size()), &written,
+                          nullptr);
+            CloseHandle(console);
+            FreeConsole();
+            return;
+        }
+        FreeConsole();
+    }
+    MessageBoxA(nullptr, text.c_str(), title, MB_OK | MB_ICONINFORMATION);
 }

@@ -47,3 +47,15 @@ std::string userDataHome()
     const char* dataHome = std::getenv("XDG_DATA_HOME");
     return dataHome ? dataHome : "";
 }
+
+std::string userStateHome()
+{
+    const char* stateHome = std::getenv("XDG_STATE_HOME");
+    // XDG's rule: a relative path is no setting.
+    if (stateHome && stateHome[0] == '/')
+        return stateHome;
+    const char* home = std::getenv("HOME");
+    if (home && home[0] == '/')
+        return std::string(home) + "/.local/state";
+    return "";
+}

@@ -17,3 +17,8 @@ std::string userRuntimeFolder();
 // Linux (the caller applies XDG's rules to it), the roaming AppData known
 // folder on Windows; "" when the system names none.
 std::string userDataHome();
+
+// The folder for what a program keeps of its runs (its logs): the local
+// (not roaming) AppData known folder on Windows; $XDG_STATE_HOME on Linux,
+// else ~/.local/state; "" when none is known.
+std::string userStateHome();

@@ -39,3 +39,8 @@ std::string userDataHome()
 {
     return knownFolder(FOLDERID_RoamingAppData);
 }
+
+std::string userStateHome()
+{
+    return knownFolder(FOLDERID_LocalAppData);
+}

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/file_write.h"
+#include "platform/path_join.h"
 #include "tools/client/script.h"
 #include "tools/panel/panel_history.h"
 #include "tools/panel/panel_outbox.h"
@@ -88,7 +89,7 @@ std::string defaultScriptFile(const char* dataHome, const char* home)
 {
     // XDG's rule: a data home that is not an absolute path is to be ignored.
     if (dataHome && dataHome[0] && std::filesystem::path(dataHome).is_absolute())
-        return std::string(dataHome) + "/plasticarium/" + FileName;
+        return joinPath(joinPath(dataHome, "plasticarium"), FileName);
     if (home && home[0])
         return std::string(home) + "/.local/share/plasticarium/" + FileName;
     return FileName;

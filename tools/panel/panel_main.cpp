@@ -25,8 +25,10 @@
 #include <imgui_impl_opengl2.h>
 
 #include "platform/panel_events.h"
+#include "platform/path_join.h"
 #include "platform/process_launch.h"
 #include "platform/process_setup.h"
+#include "platform/program_log.h"
 #include "platform/user_folders.h"
 #include "protocol/session_ports.h"
 #include "tools/client/viewer_link.h"
@@ -36,6 +38,7 @@
 #include "tools/panel/panel_launch.h"
 #include "tools/panel/panel_link.h"
 #include "tools/panel/panel_options.h"
+#include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_pictures.h"
 #include "tools/panel/panel_places.h"
 #include "tools/panel/panel_ui.h"
@@ -208,17 +211,32 @@ void onClose()
     panel.ui.running = false;
 }
 
+// A program of the session, from the panel's folder. Its messages go where
+// the panel's go: to a log of its own beside the panel's when the panel
+// writes to one, and the log view names it.
 bool startProgram(const std::string& folder, const char* name,
                   const std::vector<std::string>& arguments)
 {
     std::string why;
-    if (!launchProgram(folder + "/" + name, arguments, folder, &why)) {
+    std::string log;
+    if (!panel.ui.logFile.empty()) {
+        log = prepareLog(name, &why);
+        if (log.empty()) {
+            panel.error = std::string("could not start ") + name + ": its log: " + why;
+            std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
+            return false;
+        }
+    }
+    const std::string path = joinPath(folder, name);
+    if (!launchProgram(path, arguments, folder, log, &why)) {
         panel.error = std::string("could not start ") + name + ": " + why;
-        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
         return false;
     }
-    std::printf("plasticarium-panel: started %s/%s\n", folder.c_str(), name);
-    std::fflush(stdout);
+    std::fprintf(panel.ui.out, "plasticarium-panel: started %s\n", path.c_str());
+    std::fflush(panel.ui.out);
+    if (!log.empty())
+        addLog(&panel, std::string(name) + " writes to " + log);
     return true;
 }
 
@@ -258,8 +276,8 @@ std::string readKeyFile(const std::string& file)
 
 void say(const std::string& line)
 {
-    std::printf("plasticarium-panel: %s\n", line.c_str());
-    std::fflush(stdout);
+    std::fprintf(panel.ui.out, "plasticarium-panel: %s\n", line.c_str());
+    std::fflush(panel.ui.out);
 }
 
 // The hub first, on the session's ports; once its key file is there (it has
@@ -287,7 +305,7 @@ void startSession(const std::string& keyFile)
     if (panel.ui.sessionKey.empty()) {
         panel.error = "the session's hub did not start (its console says why); the viewer was "
                       "not started";
-        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
         return;
     }
     startProgram(folder, ViewerProgram, launchedViewerArguments());
@@ -312,13 +330,13 @@ void launchSession()
                       " is taken by the watch of a hub started by hand (" + greeting +
                       "): end that one, or join it with plasticarium-panel --port " +
                       std::to_string(HubPort);
-        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
         return;
     case ViewerAlone:
         panel.error = "port " + std::to_string(SessionPort) +
                       " is taken, by a viewer started alone or another program: the panel is its "
                       "client now; end it and launch again for a shared session";
-        std::fprintf(stderr, "plasticarium-panel: %s\n", panel.error.c_str());
+        std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
         return;
     case NoSession:
         startSession(keyFile);
@@ -330,27 +348,53 @@ void launchSession()
 
 int main(int argc, char** argv)
 {
+    // A Windows panel started from Explorer, a shortcut or the Start menu has
+    // no standard output. Its answer to the command line is then shown
+    // (platform/process_setup.h); the messages of its run go to its log,
+    // which the log view names.
+    const bool unseen = !hasStandardOutput();
     // The command line is checked before glutInit opens the display, so a
     // bad option or --help needs none.
     PanelOptions options;
     std::string why;
     if (!parsePanelOptions(argc, argv, &options, &why)) {
-        std::fprintf(stderr, "plasticarium-panel: %s (see --help)\n", why.c_str());
+        const std::string said = "plasticarium-panel: " + why + " (see --help)\n";
+        if (unseen)
+            showWithoutOutput("Plasticarium panel", said);
+        else
+            std::fputs(said.c_str(), stderr);
         return 2;
     }
     if (options.help) {
-        std::printf("%s", panelHelpText().c_str());
+        if (unseen)
+            showWithoutOutput("Plasticarium panel", panelHelpText());
+        else
+            std::fputs(panelHelpText().c_str(), stdout);
         return 0;
     }
+    std::string logFile;
+    std::string logWhy;
+    std::FILE* log = unseen ? openLog("plasticarium-panel", &logFile, &logWhy) : nullptr;
+    if (unseen && !log)
+        logWhy = "the panel's messages are lost: " + logWhy;
     // Its console unbuffered on Windows and no DISPLAY there, as the viewer's.
     prepareProcess();
     panelInit(&panel, options.host, options.port, panelNowMs());
+    if (log) {
+        panel.ui.out = log;
+        panel.ui.err = log;
+        panel.ui.logFile = logFile;
+    }
+    if (!panel.ui.logFile.empty())
+        addLog(&panel, "the panel writes to " + panel.ui.logFile);
+    else if (!logWhy.empty())
+        panel.error = logWhy;
     // Before the display is opened: a name's lookup may take long, nothing
     // may stall the window later, and a host with no address needs no display
     // to be told.
     if (!resolveViewer(&panel, &why)) {
-        std::fprintf(stderr, "plasticarium-panel: cannot look up %s: %s\n", options.host.c_str(),
-                     why.c_str());
+        std::fprintf(panel.ui.err, "plasticarium-panel: cannot look up %s: %s\n",
+                     options.host.c_str(), why.c_str());
         return 1;
     }
     glutInit(&argc, argv);
@@ -360,7 +404,7 @@ int main(int argc, char** argv)
     if (!presets.empty())
         panel.ui.presets = listPresets(presets, &panel.ui.presetProblems);
     for (const std::string& problem : panel.ui.presetProblems)
-        std::fprintf(stderr, "plasticarium-panel: preset left out: %s\n", problem.c_str());
+        std::fprintf(panel.ui.err, "plasticarium-panel: preset left out: %s\n", problem.c_str());
     panel.ui.picturesFolder =
         picturesFolder(options.picturesFolder, userPicturesFolder(), std::getenv("HOME"));
     panel.ui.framesToDraw = FramesAfterInput;
@@ -399,8 +443,8 @@ int main(int argc, char** argv)
     ImGui::GetIO().DisplaySize = ImVec2(PanelWidth, PanelHeight);
 
     drawFrame();
-    std::printf("plasticarium-panel: window 0x%lx ready\n", currentWindowId());
-    std::fflush(stdout);
+    std::fprintf(panel.ui.out, "plasticarium-panel: window 0x%lx ready\n", currentWindowId());
+    std::fflush(panel.ui.out);
 
     while (panel.ui.running) {
         glutMainLoopEvent();

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/path_join.h"
 #include "platform/window_capture.h"
 #include "tools/client/png_file.h"
 #include "tools/client/script_command.h"
@@ -53,10 +54,10 @@ void savePicture(PanelState* state)
     }
     // Two pictures in one second get a number each.
     const std::string name = pictureFileName(std::time(nullptr), state->model.mode);
-    std::string path = folder + "/" + name;
+    std::string path = joinPath(folder, name);
     for (int again = 2; std::filesystem::exists(path, failed); ++again)
-        path =
-            folder + "/" + name.substr(0, name.size() - 4) + "-" + std::to_string(again) + ".png";
+        path = joinPath(folder,
+                        name.substr(0, name.size() - 4) + "-" + std::to_string(again) + ".png");
     if (!writePngFile(path, picture, &why)) {
         state->error = "cannot save a picture: " + why;
         return;

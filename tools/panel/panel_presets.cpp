@@ -9,6 +9,7 @@
 #include <system_error>
 #include <vector>
 
+#include "platform/path_join.h"
 #include "protocol/protocol.h"
 #include "tools/client/script_command.h"
 
@@ -109,7 +110,7 @@ std::string presetsFolder(const std::string& executableFolder)
         return "";
     }
     const std::string candidates[] = {
-        executableFolder + "/examples/presets",
+        joinPath(joinPath(executableFolder, "examples"), "presets"),
         executableFolder + "/../share/plasticarium/examples/presets",
     };
     for (const std::string& candidate : candidates) {
@@ -142,7 +143,7 @@ std::vector<Preset> listPresets(const std::string& folder, std::vector<std::stri
     for (const std::string& name : names) {
         Preset preset;
         preset.mode = modeOfName(name);
-        preset.path = folder + "/" + name;
+        preset.path = joinPath(folder, name);
         if (preset.mode < 0) {
             problems->push_back(name + ": names no mode (MODE-NAME.txt, MODE one of " +
                                 modeNames() + ")");

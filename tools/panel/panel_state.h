@@ -9,6 +9,7 @@
 // panel_controls -> panel_files -> panel_keys -> panel_ui), so the unit
 // tests drive it exactly as the window does.
 
+#include <cstdio>
 #include <deque>
 #include <string>
 #include <vector>
@@ -130,6 +131,12 @@ struct PanelUi {
     // (modifier keys left out) handled so far, each in the frame it drew:
     // the test that sent them waits for the count before it looks.
     unsigned long inputsTaken = 0;
+    // Where this panel's messages go: its standard output and error, or the
+    // log file it writes to when it has none ("" then: no log), which the
+    // programs it starts then write logs beside.
+    std::FILE* out = stdout;
+    std::FILE* err = stderr;
+    std::string logFile;
     // This panel started the session (--launch): Quit viewer may end it
     // whole, and Start viewer starts a new one.
     bool launched = false;

@@ -32,10 +32,12 @@ TEST_PACKAGES+=(netcat-openbsd)
 TEST_PACKAGES+=(xdg-user-dirs)
 # The Windows build (scripts/windows): the cross compilers, the exes' icon
 # (rendered from its SVG), the panel's font, the zip and the installer;
-# dpkg-source unpacks the source packages built with Debian's patches.
+# dpkg-source unpacks the source packages built with Debian's patches;
+# python3-markdown renders the documents as HTML pages, and Debian's pip
+# makes the Python library's wheel.
 WINDOWS_PACKAGES=(cmake make zip xz-utils bzip2 python3 googletest g++-mingw-w64-x86-64-posix
   gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev librsvg2-bin
-  fonts-dejavu-core nsis dpkg-dev)
+  fonts-dejavu-core nsis dpkg-dev python3-markdown python3-pip python3-setuptools python3-wheel)
 # Its tests, under wine (scripts/test).
 WINE_PACKAGES=(wine wine64)
 

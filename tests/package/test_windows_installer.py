@@ -22,6 +22,8 @@ Environment (set by the Windows build's CTest):
 """
 
 import glob
+import hashlib
+import io
 import os
 import re
 import subprocess
@@ -39,9 +41,16 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plast
 FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-panel.exe", "plasticarium-remote.exe",
                 "plasticarium-hub.exe", "DejaVuSans.ttf",
                 "README.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt", "tour.cmd",
-                "examples/tour.txt", "examples/presets/README.md", "docs/README.md",
-                "docs/protocol.md",
-                "docs/panel.md"} | set(harness.SHADER_NAMES)
+                "examples/tour.txt", "examples/presets/README.md", "docs/index.html",
+                "docs/README.html", "docs/protocol.html", "docs/panel.html",
+                "docs/python.html"} | set(harness.SHADER_NAMES)
+# Each program's PE subsystem: the panel a window program, the rest console
+# programs, whose console output a prompt shows.
+SUBSYSTEMS = {"plasticarium.exe": 3, "plasticarium-panel.exe": 2, "plasticarium-remote.exe": 3,
+              "plasticarium-hub.exe": 3}
+PUBLISHER = "The Plasticarium developers"
+# What a Windows user must not be told in the folder's documents.
+LINUX_ONLY = ["apt-get", "sudo ", ".deb", "man plasticarium", "manual pages", "docs/man"]
 NOTICES = ["freeglut", "GLEW", "Mesa GLU", "SGI FREE SOFTWARE LICENSE B", "Dear ImGui",
            "libpng", "zlib", "winpthreads", "mingw-w64 runtime", "DejaVu"]
 MENU_ENTRIES = {"Plasticarium.lnk", "Plasticarium tour.lnk", "Plasticarium documentation.lnk",
@@ -104,18 +113,96 @@ class ZipTest(unittest.TestCase):
         self.assertIn("plasticarium-%s-setup.exe" % version, zip_text("README.txt"))
 
 
-    def test_every_link_of_the_documents_finds_its_file_in_the_folder(self):
+    def test_every_link_of_the_documents_finds_its_file_and_its_anchor(self):
         files = zip_files()
-        for page in sorted(name for name in files if name.endswith(".md")):
+        pages = sorted(name for name in files if name.endswith(".html"))
+        self.assertIn("docs/index.html", pages)
+        anchors = {page: set(re.findall(r'id="([^"]+)"', zip_text(page, crlf=False)))
+                   for page in pages}
+        followed = 0
+        for page in pages:
             text = zip_text(page, crlf=False)
-            targets = re.findall(r"\]\(([^)\s]+)\)", text) + re.findall(r'src="([^"]+)"', text)
-            for target in targets:
-                path = target.split("#", 1)[0]
-                if not path or re.match(r"[a-z]+:", path):
+            with self.subTest(page=page):
+                self.assertNotIn('.md"', text)
+                for word in LINUX_ONLY:
+                    self.assertFalse(word in text, "%s speaks of %s" % (page, word))
+            for target in re.findall(r'(?:href|src)="([^"]+)"', text):
+                if re.match(r"[a-z]+:", target):
                     continue
+                followed += 1
+                path, _, anchor = target.partition("#")
                 with self.subTest(page=page, link=target):
-                    resolved = os.path.normpath(os.path.join(os.path.dirname(page), path))
-                    self.assertIn(resolved.replace(os.sep, "/"), files)
+                    resolved = os.path.normpath(os.path.join(os.path.dirname(page), path or
+                                                             os.path.basename(page)))
+                    resolved = resolved.replace(os.sep, "/")
+                    self.assertIn(resolved, files)
+                    if anchor:
+                        self.assertIn(anchor, anchors.get(resolved, set()))
+        # The index reaches every page, and the pages their pictures.
+        index = zip_text("docs/index.html", crlf=False)
+        for page in pages:
+            if page != "docs/index.html":
+                self.assertIn('href="%s"' % os.path.basename(page), index)
+        self.assertGreater(followed, 50)
+
+    def test_the_programs_are_window_or_console_programs_with_a_manifest_each(self):
+        with zipfile.ZipFile(ZIP) as package:
+            folder = package.namelist()[0].split("/", 1)[0]
+            for exe, subsystem in sorted(SUBSYSTEMS.items()):
+                data = package.read(folder + "/" + exe)
+                with self.subTest(exe):
+                    self.assertEqual(harness.pe_subsystem(data), subsystem)
+                    manifest = harness.pe_resources(data, 24).get(1, b"").decode("utf-8")
+                    self.assertIn('name="Plasticarium.%s"' % exe[:-4], manifest)
+                    self.assertIn("<dpiAware xmlns=\"http://schemas.microsoft.com/SMI/2005/"
+                                  "WindowsSettings\">true/pm</dpiAware>", manifest)
+                    self.assertIn(">PerMonitorV2, PerMonitor</dpiAwareness>", manifest)
+                    self.assertIn('requestedExecutionLevel level="asInvoker"', manifest)
+                    # Windows Vista, 7, 8, 8.1 and 10/11.
+                    for guid in ("e2011457-1546-43c5-a5fe-008deee3d3f0",
+                                 "35138b9a-5d96-4fbd-8e2d-a2440225f93a",
+                                 "4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38",
+                                 "1f676c76-80e1-4239-95bb-83d0f6d0da78",
+                                 "8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a"):
+                        self.assertIn('<supportedOS Id="{%s}"/>' % guid, manifest)
+                    version = harness.pe_resources(data, 16).get(1, b"").decode("utf-16-le",
+                                                                             "replace")
+                    # Each value follows its name after the NULs that align it.
+                    self.assertRegex(version, "CompanyName\0+%s\0" % PUBLISHER)
+                    self.assertRegex(version,
+                                     r"LegalCopyright\0+Copyright \(c\) 2026 %s\0" % PUBLISHER)
+
+    def test_the_wheel_installs_the_python_library(self):
+        version = os.path.basename(ZIP).split("-")[1]
+        wheel_name = "plasticarium-%s-py3-none-any.whl" % version
+        self.assertIn(wheel_name, zip_files())
+        with zipfile.ZipFile(ZIP) as package:
+            folder = package.namelist()[0].split("/", 1)[0]
+            wheel_bytes = package.read(folder + "/" + wheel_name)
+        with zipfile.ZipFile(io.BytesIO(wheel_bytes)) as wheel:
+            names = set(wheel.namelist())
+            source = os.path.join(os.path.dirname(__file__), "..", "..", "tools", "python",
+                                  "plasticarium")
+            shipped = {"plasticarium/" + name for name in os.listdir(source)
+                       if name.endswith(".py") or name == "py.typed"}
+            info = "plasticarium-%s.dist-info/" % version
+            self.assertEqual(names - {info + name for name in
+                                      ("METADATA", "WHEEL", "RECORD", "top_level.txt")},
+                             shipped)
+            metadata = wheel.read(info + "METADATA").decode("utf-8")
+            for line in ("Name: plasticarium", "Version: " + version,
+                         "Requires-Python: >=3.9", "License: MIT"):
+                self.assertIn(line + "\n", metadata)
+            self.assertIn("Tag: py3-none-any", wheel.read(info + "WHEEL").decode("utf-8"))
+
+    def test_the_sums_beside_the_packages_match_them(self):
+        sums = os.path.join(os.path.dirname(ZIP), "SHA256SUMS")
+        with open(sums) as listed:
+            lines = dict(reversed(line.split()) for line in listed if line.strip())
+        self.assertEqual(set(lines), {os.path.basename(SETUP), os.path.basename(ZIP)})
+        for name, digest in lines.items():
+            with open(os.path.join(os.path.dirname(ZIP), name), "rb") as package:
+                self.assertEqual(hashlib.sha256(package.read()).hexdigest(), digest, name)
 
 
 class InstalledTest(unittest.TestCase):
@@ -165,6 +252,15 @@ class InstalledTest(unittest.TestCase):
                                env=self.prefix.env, display=self.display,
                                workdir=self.elsewhere)
 
+    def registry_value(self, name):
+        """A value of the uninstall key as reg.exe prints it (its type and
+        data), or None."""
+        done = self.prefix.run(["wine", "reg", "query", UNINSTALL_KEY, "/v", name],
+                               self.display, capture_output=True, text=True)
+        match = re.search(r"^\s*%s\s+(REG_\w+)\s+(.*?)\s*$" % re.escape(name), done.stdout,
+                          re.M)
+        return (match.group(1), match.group(2)) if done.returncode == 0 and match else None
+
     def test_the_folder_holds_the_zip_and_the_menu_its_entries(self):
         self.assertEqual(files_under(self.folder), zip_files() | {"Uninstall.exe"})
         self.assertIsNotNone(self.menu_folder(), "no Start-menu folder")
@@ -172,6 +268,26 @@ class InstalledTest(unittest.TestCase):
         entry = self.uninstall_entry()
         self.assertIsNotNone(entry, "no uninstall entry")
         self.assertIn(harness.windows_path(self.folder) + "\\Uninstall.exe", entry)
+        # What Apps & Features shows of it.
+        folder = harness.windows_path(self.folder)
+        version = os.path.basename(ZIP).split("-")[1]
+        expected = {
+            "DisplayName": ("REG_SZ", "Plasticarium"),
+            "DisplayVersion": ("REG_SZ", version),
+            "Publisher": ("REG_SZ", PUBLISHER),
+            "HelpLink": ("REG_SZ", folder + "\\docs\\index.html"),
+            "InstallLocation": ("REG_SZ", folder),
+            "QuietUninstallString": ("REG_SZ", '"%s\\Uninstall.exe" /S' % folder),
+        }
+        for name, value in expected.items():
+            with self.subTest(value=name):
+                self.assertEqual(self.registry_value(name), value)
+        kind, size = self.registry_value("EstimatedSize")
+        self.assertEqual(kind, "REG_DWORD")
+        # In kilobytes: the folder's files, give or take the rounding of each.
+        on_disk = sum(os.path.getsize(os.path.join(root, name))
+                      for root, _, names in os.walk(self.folder) for name in names) // 1024
+        self.assertLess(abs(int(size, 0) - on_disk), 100, (size, on_disk))
 
     def test_the_viewer_started_from_another_folder_answers(self):
         self.assertEqual(os.listdir(self.elsewhere), [])
@@ -197,9 +313,38 @@ class InstalledTest(unittest.TestCase):
             harness.wait_until(lambda: self.display.viewable_window(title), 60,
                                "no window %r after %s" % (title, what))
 
+    def logs(self):
+        found = glob.glob(os.path.join(self.prefix.path, "drive_c", "users", "*", "AppData",
+                                       "Local", "plasticarium", "logs"))
+        return found[0] if found else None
+
+    def log_text(self, name):
+        folder = self.logs()
+        path = os.path.join(folder, name) if folder else ""
+        if not os.path.isfile(path):
+            return ""
+        with open(path, encoding="utf-8", errors="replace") as log:
+            return log.read().replace("\r\n", "\n")
+
     def test_the_plasticarium_entry_launches_the_viewer_and_the_panel(self):
         self.start_menu_entry("Plasticarium.lnk")
         self.wait_for_windows([harness.TITLE, harness.PANEL_TITLE], "plasticarium-panel --launch")
+        # Every program writes its log, and the panel names its own.
+        for name, line in (("plasticarium-panel.log", "plasticarium-panel: window 0x"),
+                           ("plasticarium.log", "Client Connected!\n"),
+                           ("plasticarium-hub.log", "plasticarium-hub ready: ")):
+            harness.wait_until(lambda: line in self.log_text(name), 60,
+                               "%s never said %r (it holds %r)" % (name, line,
+                                                                   self.log_text(name)))
+            self.assertTrue(self.log_text(name).startswith("---- " + name[:-4] + " "))
+        self.assertIn("plasticarium-panel: started %s\\plasticarium\n"
+                      % harness.windows_path(self.folder), self.log_text("plasticarium-panel.log"))
+        # The window manager lists the viewer and the panel, and no console:
+        # wine names a console window after the program that has it.
+        managed = self.display.run(["wmctrl", "-l"]).splitlines()
+        titles = [line.split(None, 3)[3] if len(line.split(None, 3)) > 3 else ""
+                  for line in managed]
+        self.assertEqual(sorted(titles), sorted([harness.TITLE, harness.PANEL_TITLE]), managed)
 
     def test_the_tour_entry_plays_the_tour_into_the_viewer(self):
         # The viewer opens its window once a client has connected: the

@@ -149,6 +149,7 @@ from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_p
                       pending_connects, port_taken, reexec_isolated)
 from .launch import SESSION_PORTS, LaunchedSession
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
+from .pe import pe_resources, pe_subsystem
 from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program, blocked_in_poll, cpu_seconds, thread_seconds
 from .session import (CONNECTED, LIBRARY_REPLIES, LIBRARY_SESSION, SHADER_NAMES, TITLE, VIEWER,

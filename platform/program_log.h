@@ -25,7 +25,8 @@ constexpr unsigned long long LogKeepBytes = 1024 * 1024;
 std::string logFolder();
 
 // The path of NAME.log, ready to be appended to: the folder made, an
-// overlong log moved aside, the run's first line written. "" with the reason in *why when it cannot be.
+// overlong log moved aside, the run's first line written. "" with the
+// reason in *why when it cannot be.
 std::string prepareLog(const char* name, std::string* why);
 
 // NAME.log opened for appending, unbuffered, for a program to write its

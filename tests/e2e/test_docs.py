@@ -18,6 +18,10 @@ A fenced block says what it is by its info string:
                    the long checks): every program of the project they name
                    (scripts/..., build/bin/..., plasticarium...) must be
                    there, and know every --option given it
+    ```bat not-run commands for a Windows prompt: the same check on the
+                   programs (plasticarium-remote.exe is the Linux build's
+                   plasticarium-remote); the Windows stage's package test
+                   checks that each file they name is in the Windows folder
 
 A block with no info string, or another, fails the test.
 
@@ -56,7 +60,7 @@ PAGES = ["README.md"] + sorted(os.path.join("docs", name)
                                for name in os.listdir(os.path.join(SOURCE, "docs"))
                                if name.endswith(".md"))
 FENCE = re.compile(r"^```([^\n]*)\n(.*?)^```[ \t]*$", re.S | re.M)
-KINDS = ("console", "sh", "python", "text", "sh not-run")
+KINDS = ("console", "sh", "python", "text", "sh not-run", "bat not-run")
 # What the source tree lends the folder a block runs in.
 LENT = ("examples", "tools", "scripts", "docs", "packaging")
 
@@ -334,11 +338,13 @@ class DocExamples(unittest.TestCase):
     def test_what_is_not_run_names_programs_and_options_that_exist(self):
         with contextlib.ExitStack() as stack:
             place = self.place(stack)
-            for page, line, body in self.of_kind("sh not-run"):
+            for page, line, body in self.of_kind("sh not-run") + self.of_kind("bat not-run"):
                 for command in commands_of(body):
                     words = shlex.split(command, comments=True)
                     if words and words[0] == "sudo":
                         words = words[1:]
+                    if words and re.fullmatch(r"plasticarium(-[a-z]+)?\.exe", words[0]):
+                        words[0] = words[0][:-len(".exe")]
                     if words and re.fullmatch(r"plasticarium(-[a-z]+)?", words[0]):
                         words[0] = "build/bin/" + words[0]
                     if not words or not re.match(r"(scripts|build/bin)/", words[0]):

@@ -123,9 +123,11 @@ class AcrossSystemsTest(unittest.TestCase):
 
 def readme_commands(text):
     """The command lines of README.txt: lines indented as its examples are
-    (four blanks or more) that begin with a program (a word ending in .exe)."""
+    (four blanks or more) that begin with a program (a word ending in .exe)
+    or with one of the prompt's commands it shows."""
     return [line.strip() for line in text.splitlines()
-            if line.startswith("    ") and re.match(r"\s+\S+\.exe(\s|$)", line)]
+            if line.startswith("    ") and
+            re.match(r"\s+(\S+\.exe|start|del|rmdir|certutil|py)(\s|$)", line)]
 
 
 class ReadmeTxtCommands(unittest.TestCase):
@@ -135,9 +137,22 @@ class ReadmeTxtCommands(unittest.TestCase):
 
     # The commands no case here runs (as patterns), and the test that runs them.
     ELSEWHERE = {
-        r"plasticarium-\S+-setup\.exe /S /D=C:\\Tools\\Plasticarium":
-            "package.test_windows_installer installs silently with /S and /D= last, unquoted, "
-            "into a folder with spaces in its name",
+        r'start /wait "" plasticarium-\S+-setup\.exe /S /D=C:\\Tools\\Plasticarium':
+            "package.test_windows_installer ReadmeInstallTest runs it as it stands, and "
+            "InstalledTest installs silently with /D= last, unquoted, into a folder with spaces "
+            "in its name",
+        r'start /wait "" C:\\Tools\\Plasticarium\\Uninstall\.exe /S '
+        r'_\?=C:\\Tools\\Plasticarium':
+            "package.test_windows_installer ReadmeInstallTest runs it and finds all gone but the "
+            "uninstaller once it returns",
+        r"del C:\\Tools\\Plasticarium\\Uninstall\.exe|rmdir C:\\Tools\\Plasticarium":
+            "package.test_windows_installer ReadmeInstallTest runs them after the uninstall",
+        r"certutil -hashfile plasticarium-\S+-setup\.exe SHA256":
+            "wine's certutil prints nothing; package.test_windows_installer ZipTest checks the "
+            "sums in SHA256SUMS against the files",
+        r"py -m pip install plasticarium-\S+-py3-none-any\.whl":
+            "no Windows Python here; package.test_windows_installer ZipTest checks the wheel "
+            "and pip installs it into a virtual environment",
     }
 
     def setUp(self):

@@ -13,7 +13,9 @@ its own, and then:
 - the installed panel drives the installed viewer, and its keys change the
   picture;
 - the silent uninstall removes every file, entry and key it put down, and
-  leaves a file of the user's in the folder (and so the folder) alone.
+  leaves a file of the user's in the folder (and so the folder) alone;
+- README.txt's silent install and uninstall lines, typed as they stand,
+  return only once they are done.
 
 Environment (set by the Windows build's CTest):
     PLASTICARIUM_WINDOWS_SETUP  build-windows/plasticarium-VERSION-setup.exe
@@ -26,7 +28,9 @@ import hashlib
 import io
 import os
 import re
+import shutil
 import subprocess
+import sys
 import unittest
 import zipfile
 
@@ -145,6 +149,24 @@ class ZipTest(unittest.TestCase):
                 self.assertIn('href="%s"' % os.path.basename(page), index)
         self.assertGreater(followed, 50)
 
+    def test_each_file_the_documents_windows_commands_name_is_in_the_folder(self):
+        # The docs' commands for a Windows prompt (```bat not-run blocks) run
+        # in this folder: what they name must be there as they spell it.
+        source = os.path.join(os.path.dirname(__file__), "..", "..")
+        pages = [os.path.join(source, "README.md")] + sorted(
+            glob.glob(os.path.join(source, "docs", "*.md")))
+        files = zip_files()
+        named = []
+        for page in pages:
+            with open(page, encoding="utf-8") as text:
+                for body in re.findall(r"^```bat not-run\n(.*?)^```", text.read(), re.S | re.M):
+                    named += [(os.path.basename(page), word)
+                              for word in re.findall(r"[\w.-]+\.(?:whl|exe)\b", body)]
+        self.assertTrue(named, "no document names a file of the folder in a Windows command")
+        for page, word in named:
+            with self.subTest(page=page, file=word):
+                self.assertIn(word, files)
+
     def test_the_programs_are_window_or_console_programs_with_a_manifest_each(self):
         with zipfile.ZipFile(ZIP) as package:
             folder = package.namelist()[0].split("/", 1)[0]
@@ -194,6 +216,21 @@ class ZipTest(unittest.TestCase):
                          "Requires-Python: >=3.9", "License: MIT"):
                 self.assertIn(line + "\n", metadata)
             self.assertIn("Tag: py3-none-any", wheel.read(info + "WHEEL").decode("utf-8"))
+        # pip installs it from the file alone, as docs/python.md tells a
+        # Windows user to (Debian's python3 standing in for py).
+        scratch = harness.scratch_dir()
+        self.addCleanup(shutil.rmtree, scratch, True)
+        wheel_file = os.path.join(scratch, wheel_name)
+        with open(wheel_file, "wb") as copy:
+            copy.write(wheel_bytes)
+        venv = os.path.join(scratch, "venv")
+        python = os.path.join(venv, "bin", "python")
+        for argv in ([sys.executable, "-m", "venv", venv],
+                     [python, "-m", "pip", "install", "--quiet", "--no-index", wheel_file],
+                     [python, "-c", "import plasticarium; print(plasticarium.__file__)"]):
+            done = subprocess.run(argv, cwd=scratch, capture_output=True, text=True, timeout=300)
+            self.assertEqual(done.returncode, 0, "%s: %s" % (argv, done.stdout + done.stderr))
+        self.assertTrue(done.stdout.strip().startswith(os.path.join(venv, "lib")), done.stdout)
 
     def test_the_sums_beside_the_packages_match_them(self):
         sums = os.path.join(os.path.dirname(ZIP), "SHA256SUMS")
@@ -205,21 +242,79 @@ class ZipTest(unittest.TestCase):
                 self.assertEqual(hashlib.sha256(package.read()).hexdigest(), digest, name)
 
 
-class InstalledTest(unittest.TestCase):
+class WineTest(unittest.TestCase):
+    """A wine prefix of the test's own, running on a display with a window
+    manager; what the installer puts down is looked for in it."""
+
     def setUp(self):
         missing = [path for path in (SETUP, ZIP) if not os.path.isfile(path)]
         if missing:
             raise RuntimeError("missing %s: scripts/windows makes them" % ", ".join(missing))
         self.prefix = harness.WinePrefix(os.environ.get("PLASTICARIUM_WINEPREFIX", ""))
         self.addCleanup(self.prefix.remove)
-        self.folder = os.path.join(self.prefix.scratch, "Plasticarium Test")
-        self.elsewhere = os.path.join(self.prefix.scratch, "elsewhere")
-        os.mkdir(self.elsewhere)
         self.display = harness.Display(window_manager=True)
         self.addCleanup(self.display.close)
         running = self.prefix.running(self.display)
         running.__enter__()
         self.addCleanup(running.__exit__, None, None, None)
+
+    def menu_folder(self):
+        found = glob.glob(os.path.join(
+            self.prefix.path, "drive_c", "users", "*", "AppData", "Roaming", "Microsoft",
+            "Windows", "Start Menu", "Programs", "Plasticarium"))
+        return found[0] if found else None
+
+    def uninstall_entry(self):
+        """The uninstall key's UninstallString as reg.exe prints it, or None."""
+        done = self.prefix.run(["wine", "reg", "query", UNINSTALL_KEY, "/v", "UninstallString"],
+                               self.display, capture_output=True, text=True)
+        return done.stdout if done.returncode == 0 else None
+
+
+class ReadmeInstallTest(WineTest):
+    """README.txt's silent install and uninstall, typed at a prompt as it
+    shows them: each returns once it is done."""
+
+    def test_the_silent_install_and_uninstall_are_done_when_they_return(self):
+        lines = [line.strip() for line in zip_text("README.txt").splitlines()
+                 if re.match(r"    +(start|del|rmdir) ", line)]
+        install = [line for line in lines if "-setup.exe /S" in line]
+        uninstall = [line for line in lines if "Uninstall.exe /S" in line]
+        after = [line for line in lines if re.match(r"(del|rmdir) ", line)]
+        self.assertEqual((len(install), len(uninstall), len(after)), (1, 1, 2), lines)
+        folder = os.path.join(self.prefix.path, "drive_c", "Tools", "Plasticarium")
+        self.assertIn(" /D=C:\\Tools\\Plasticarium", install[0])
+        # The prompt is in the folder that holds the installer.
+        self.typed(install[0], cwd=os.path.dirname(SETUP))
+        self.assertEqual(files_under(folder), zip_files() | {"Uninstall.exe"})
+        self.assertIsNotNone(self.uninstall_entry())
+        self.typed(uninstall[0])
+        # Run in place, it cannot remove itself, nor so its folder.
+        self.assertEqual(files_under(folder), {"Uninstall.exe"})
+        self.assertIsNone(self.menu_folder())
+        self.assertIsNone(self.uninstall_entry())
+        for line in after:
+            self.typed(line)
+        self.assertFalse(os.path.exists(folder))
+
+    def typed(self, line, cwd=None):
+        """Runs a line at a prompt, and returns when the prompt does. Its
+        output goes to a file: a program it starts and does not wait for
+        would hold a pipe open, and so the wait for its end, until it ends."""
+        said = os.path.join(self.prefix.scratch, "said.txt")
+        with open(said, "w+") as output:
+            done = self.prefix.run_line(line, self.display, cwd=cwd, stdout=output,
+                                        stderr=subprocess.STDOUT)
+            output.seek(0)
+            self.assertEqual(done.returncode, 0, line + ": " + output.read())
+
+
+class InstalledTest(WineTest):
+    def setUp(self):
+        super().setUp()
+        self.folder = os.path.join(self.prefix.scratch, "Plasticarium Test")
+        self.elsewhere = os.path.join(self.prefix.scratch, "elsewhere")
+        os.mkdir(self.elsewhere)
         self.install(self.folder)
 
     def install(self, folder):
@@ -233,18 +328,6 @@ class InstalledTest(unittest.TestCase):
 
     def installed(self, program):
         return os.path.join(self.folder, program)
-
-    def menu_folder(self):
-        found = glob.glob(os.path.join(
-            self.prefix.path, "drive_c", "users", "*", "AppData", "Roaming", "Microsoft",
-            "Windows", "Start Menu", "Programs", "Plasticarium"))
-        return found[0] if found else None
-
-    def uninstall_entry(self):
-        """The uninstall key's UninstallString as reg.exe prints it, or None."""
-        done = self.prefix.run(["wine", "reg", "query", UNINSTALL_KEY, "/v", "UninstallString"],
-                               self.display, capture_output=True, text=True)
-        return done.stdout if done.returncode == 0 else None
 
     def viewer(self):
         """The installed viewer, started from another folder."""

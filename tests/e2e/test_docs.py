@@ -28,14 +28,17 @@ A block with no info string, or another, fails the test.
 Blocks run in a folder of their own where build/ is the build under test and
 examples/, tools/, scripts/ and docs/ are the source's, with a HOME of their
 own, build/bin first on PATH (for the installed names) and an Xvfb as
-DISPLAY. A block that starts the viewer itself gets nothing more. One that
-names the hub's port meets a session whose state others made (viewer and
-hub, with every toggle, the camera, the mode and both nets away from a fresh
-viewer's). One that reaches the viewer's own port meets a fresh viewer, the
-only kind that has no client yet; it also runs through the hub, into a
-fresh session and into one that is not, and must leave what it sets (each
-part of the state it changes in the fresh session) the same in both: an
-example whose result depends on what ran before fails here.
+DISPLAY. A block that starts the viewer itself, or reaches no viewer, runs
+once, with nothing more. One that reaches the viewer on the port every
+client knows runs three times: against the viewer alone (scripts/run
+--viewer), in a fresh session laid out as a launched one (the hub on that
+port, the viewer behind it, the owner's link first, as scripts/run on a
+desktop has the panel), and in that session once others have made its state
+(every toggle, the camera, the mode and both nets away from a fresh
+viewer's). It must print what the page shows each time, and leave what it
+sets (each part of the state it changes in the fresh session) the same in
+both sessions: an example whose result depends on what ran before fails
+here.
 """
 
 import contextlib
@@ -64,8 +67,8 @@ KINDS = ("console", "sh", "python", "text", "sh not-run", "bat not-run")
 # What the source tree lends the folder a block runs in.
 LENT = ("examples", "tools", "scripts", "docs", "packaging")
 
-VIEWER_PORT = codes.PORT
-HUB_PORT = codes.HUB_PORT
+# Where a block that reaches the viewer runs.
+ALONE, FRESH, NOT_FRESH_SESSION = "the viewer alone", "a fresh session", "a session not fresh"
 # A session that is not fresh: every toggle, the camera, both nets and the
 # mode away from where a fresh viewer has them.
 NOT_FRESH = """mode surface
@@ -145,24 +148,14 @@ def starts_the_viewer(body):
     return re.search(r"(^|\s)(build/bin/)?plasticarium\s*&", body, re.M) is not None
 
 
-def names_the_hub(body):
-    return re.search(r"\b%d\b" % HUB_PORT, body) is not None
-
-
 def reaches_the_viewer(body):
     return re.search(r"plasticarium-remote\b(?!\s+--help)|\bnc\b", body) is not None
-
-
-def through_the_hub(command):
-    """The command sent to the hub's port instead of the viewer's."""
-    command = re.sub(r"(plasticarium-remote)(?!\s+--port)", r"\1 --port %d" % HUB_PORT, command)
-    return re.sub(r"(127\.0\.0\.1\s+)%d\b" % VIEWER_PORT, r"\g<1>%d" % HUB_PORT, command)
 
 
 def watched_state():
     """The hub's session state as its watch tells it: {name: value} of the
     state line, with "surface" and "lattice" the nets' codes."""
-    watcher = harness.Watcher(harness.hub.WATCH_PORT)
+    watcher = harness.Watcher(codes.SESSION_WATCH_PORT)
     try:
         lines = watcher.lines_until_ready()
     finally:
@@ -311,10 +304,6 @@ class DocExamples(unittest.TestCase):
         self.assertTrue(matches(["a", "..."], ["a"]))
         self.assertFalse(matches(["a", "...", "d"], ["a", "b"]))
         self.assertFalse(matches(["499"], ["499", "499"]))
-        self.assertEqual(through_the_hub("build/bin/plasticarium-remote 'mode surface'"),
-                         "build/bin/plasticarium-remote --port %d 'mode surface'" % HUB_PORT)
-        self.assertEqual(through_the_hub("nc -w 1 127.0.0.1 %d" % VIEWER_PORT),
-                         "nc -w 1 127.0.0.1 %d" % HUB_PORT)
 
     def test_every_block_says_what_it_is(self):
         unmarked = ["%s:%d: ```%s" % (page, line, info) for page, line, info, _ in self.found
@@ -331,7 +320,8 @@ class DocExamples(unittest.TestCase):
         for page, line, body in self.of_kind("sh"):
             with self.subTest(page=page, line=line), contextlib.ExitStack() as stack:
                 place = self.place(stack, body)
-                self.meet(body, stack, not_fresh=True)
+                if reaches_the_viewer(body) and not starts_the_viewer(body):
+                    self.meet(NOT_FRESH_SESSION, stack)
                 status, printed = place.run("set -e\n" + body)
                 self.assertEqual(status, 0, printed)
 
@@ -361,66 +351,73 @@ class DocExamples(unittest.TestCase):
     def check_transcript(self, body):
         steps = transcript(body)
         script = console_script(steps)
-        with contextlib.ExitStack() as stack:
-            place = self.place(stack, body)
-            self.meet(body, stack, not_fresh=True)
-            status, printed = place.run(script)
-            self.assertEqual(status, 0, printed)
-            self.compare(steps, console_outputs(printed))
-        if starts_the_viewer(body) or names_the_hub(body) or not reaches_the_viewer(body):
-            return
-        # Through the hub: what it sets, from a fresh session and from one
-        # that is not.
-        hub_steps = [(through_the_hub(command), expected) for command, expected in steps]
-        results = []
-        for not_fresh in (False, True):
+        if starts_the_viewer(body) or not reaches_the_viewer(body):
             with contextlib.ExitStack() as stack:
                 place = self.place(stack, body)
-                self.hub_session(stack, place, not_fresh)
-                before = watched_state()
-                status, printed = place.run(console_script(hub_steps))
+                status, printed = place.run(script)
                 self.assertEqual(status, 0, printed)
-                results.append((before, watched_state(), printed))
-            # What changes nothing (a script refused before it connects)
-            # cannot depend on what ran before.
-            if results[0][0] == results[0][1]:
-                return
-        (fresh_before, fresh_after, _), (_, after, printed) = results
+                self.compare(steps, console_outputs(printed), "")
+            return
+        with contextlib.ExitStack() as stack:
+            place = self.place(stack, body)
+            self.meet(ALONE, stack)
+            status, printed = place.run(script)
+            self.assertEqual(status, 0, "%s: %s" % (ALONE, printed))
+            self.compare(steps, console_outputs(printed), " (%s)" % ALONE)
+        # One session: first fresh, then as others left it.
+        with contextlib.ExitStack() as stack:
+            place = self.place(stack, body)
+            self.meet(FRESH, stack)
+            states = {}
+            for where in (FRESH, NOT_FRESH_SESSION):
+                if where == NOT_FRESH_SESSION:
+                    self.unfresh()
+                before = watched_state()
+                status, printed = place.run(script)
+                self.assertEqual(status, 0, "%s: %s" % (where, printed))
+                self.compare(steps, console_outputs(printed), " (%s)" % where)
+                states[where] = (before, watched_state())
+        (fresh_before, fresh_after), (_, after) = states[FRESH], states[NOT_FRESH_SESSION]
         changed = {name for name in fresh_after if fresh_after[name] != fresh_before[name]}
         self.assertEqual({name: after[name] for name in changed},
                          {name: fresh_after[name] for name in changed},
                          "the example ends elsewhere in a session that is not fresh")
-        self.compare(hub_steps, console_outputs(printed))
 
-    def compare(self, steps, outputs):
+    def compare(self, steps, outputs, where):
         self.assertEqual(len(outputs), len(steps), outputs)
         for (command, expected), printed in zip(steps, outputs):
             self.assertTrue(matches(expected, printed),
-                            "%s printed\n%s\nwhere the page shows\n%s"
-                            % (command, "\n".join(printed), "\n".join(expected)))
+                            "%s printed%s\n%s\nwhere the page shows\n%s"
+                            % (command, where, "\n".join(printed), "\n".join(expected)))
 
-    def meet(self, body, stack, not_fresh):
-        """What the block meets: nothing when it starts the viewer itself, a
-        session through the hub when it names the hub's port, else a fresh
-        viewer."""
-        if starts_the_viewer(body) or not reaches_the_viewer(body):
-            return
-        if names_the_hub(body):
-            self.hub_session(stack, None, not_fresh)
-        else:
+    def meet(self, where, stack):
+        """The viewer alone, or a session laid out as a launched one (the
+        hub on the port every client knows, the viewer behind it on the
+        loopback, the owner's link first), fresh or not."""
+        if where == ALONE:
             viewer = stack.enter_context(harness.Session(display=self.display))
             viewer.wait_for_text(harness.WAITING)
-
-    def hub_session(self, stack, place, not_fresh):
+            return
         if not HUB or not REMOTE:
-            self.skipTest("plasticarium-hub or plasticarium-remote is not built")
-        viewer = stack.enter_context(harness.Session(display=self.display))
+            self.skipTest("the hub or the remote is not built")
+        viewer_port = str(codes.SESSION_VIEWER_PORT)
+        viewer = stack.enter_context(harness.Session(
+            display=self.display, argv=[harness.VIEWER, "--bind", "127.0.0.1",
+                                        "--port", viewer_port]))
         viewer.wait_for_text(harness.WAITING)
-        stack.enter_context(harness.Hub(["--connect-timeout", "30"]))
-        if not_fresh:
-            done = subprocess.run([REMOTE, "--port", str(HUB_PORT), "-f", "-"], input=NOT_FRESH,
-                                  capture_output=True, text=True, timeout=60)
-            self.assertEqual(done.returncode, 0, done.stderr)
+        stack.enter_context(harness.Hub(["--port", viewer_port, "--listen", str(codes.PORT)],
+                                        listen=codes.PORT, watch=codes.SESSION_WATCH_PORT))
+        # The owner, as the panel is in a launched session: a script's quit
+        # is a guest's.
+        owner = harness.connect_client(20, port=codes.PORT)
+        stack.callback(owner.close)
+        if where == NOT_FRESH_SESSION:
+            self.unfresh()
+
+    def unfresh(self):
+        done = subprocess.run([REMOTE, "-f", "-"], input=NOT_FRESH, capture_output=True,
+                              text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
 
 
 if __name__ == "__main__":

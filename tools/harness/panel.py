@@ -86,7 +86,10 @@ class Panel:
             self.window = wait_until(lambda: self.display.viewable_window(PANEL_TITLE), timeout,
                                      "the panel's window was never mapped")
         else:
-            self.window = READY.search(self.program.text()).group(1)
+            # Not the first " ready": a --launch panel's console carries the
+            # hub's own "plasticarium-hub ready" too, which may come first.
+            self.window = wait_until(lambda: READY.search(self.program.text()), timeout,
+                                     "the panel never said its window is ready").group(1)
             wait_until(lambda: "IsViewable" in self.display.run(["xwininfo", "-id", self.window]),
                        timeout, "the panel's window was never mapped")
         wait_until(lambda: self.state(), timeout, "the panel never said where its controls are")

@@ -1,7 +1,11 @@
 """Runs the viewer for scripts/run, in one of three ways.
 
-    tour.py tour BIN SCRIPT          on a desktop: the viewer, driven by the
-                                     script; the window stays open afterwards
+    tour.py tour BIN SCRIPT [--pictures DIR]
+                                     on a desktop: the viewer, driven by the
+                                     script; the window stays open afterwards.
+                                     With --pictures, a picture of the live
+                                     window at every "mark NAME", saved as
+                                     DIR/NN-NAME.png, and DIR/tour.gif
     tour.py tour BIN SCRIPT --headless OUT
                                      under an Xvfb of its own, in a private
                                      network namespace when the machine allows
@@ -91,25 +95,28 @@ def start_display():
 
 # Pictures --------------------------------------------------------------
 
-def window_picture(display):
-    """The window's pixels, read with xwd."""
+def window_picture(display, where=None):
+    """The window's pixels, read with xwd: at (0, 0) on a display of our own,
+    at `where` (x, y, width, height on the screen) on a desktop, whose
+    window manager puts a frame around it."""
     try:
-        return display.screenshot(0, 0, harness.WINDOW_WIDTH, harness.WINDOW_HEIGHT)
+        return display.screenshot(*(where or (0, 0, harness.WINDOW_WIDTH,
+                                              harness.WINDOW_HEIGHT)))
     except (subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
         raise Failure("xwd could not read the screen: %s" % error)
     except ValueError as error:
         raise Failure("xwd gave a screen dump this cannot read: %s" % error)
 
 
-def settled_picture(display, timeout=60.0):
+def settled_picture(display, timeout=60.0, where=None):
     """A picture once two in a row agree and show something: the last message
     has been drawn, and the window is up. After `timeout`, the last one (a
     loaded machine may take seconds to draw a frame in software)."""
     deadline = time.monotonic() + timeout
-    picture = window_picture(display)
+    picture = window_picture(display, where)
     while time.monotonic() < deadline:
         time.sleep(0.15)
-        again = window_picture(display)
+        again = window_picture(display, where)
         if again == picture and not again.blank():
             break
         picture = again
@@ -176,12 +183,57 @@ def read_script(path):
 
 # The three ways --------------------------------------------------------
 
-def tour_on_desktop(bin_dir, script):
+def stage_saver(display, out_dir, paths, where=None):
+    """What to do at each "mark NAME": a picture of the window, once it has
+    settled, as OUT/NN-NAME.png (numbered in order), added to `paths`."""
+    def take(name):
+        path = os.path.join(out_dir, "%02d-%s.png" % (len(paths) + 1,
+                                                     re.sub(r"[^A-Za-z0-9._-]", "-", name)))
+        picture = settled_picture(display, where=where() if where else None)
+        try:
+            picture.save_png(path)
+        except OSError as error:
+            raise Failure("cannot write %s: %s" % (shown(path), error.strerror or error))
+        paths.append(path)
+        note = " (blank: nothing drawn?)" if picture.blank() else ""
+        say("stage %s: %s%s" % (name, shown(path), note))
+    return take
+
+
+def tour_on_desktop(bin_dir, script, pictures=None):
     refuse_taken_port()
-    viewer = start_viewer(bin_dir, None)
+    if pictures:
+        try:
+            os.makedirs(pictures, exist_ok=True)
+        except OSError as error:
+            raise Failure("cannot make the folder %s: %s" % (pictures, error.strerror or error))
+    # For pictures the viewer draws flat out, as the headless tour's does:
+    # a stage's message shows in the next frame, not after a wake-up.
+    viewer = start_viewer(bin_dir, None, sleep_when_idle=not pictures)
     try:
-        say("driving the viewer with " + shown(script))
-        status = run_client(bin_dir, read_script(script), lambda name: say("stage " + name))
+        paths = []
+
+        def on_mark(name):
+            say("stage " + name)
+
+        if pictures:
+            # The live window, where the desktop's window manager put it;
+            # it stays on top of the others, so the screen shows it whole.
+            def where():
+                harness.wait_until(lambda: viewer.display.viewable_window(viewer.title), 30,
+                                   "the viewer's window never showed")
+                return viewer.window_geometry()
+            on_mark = stage_saver(viewer.display, pictures, paths, where)
+            say("driving the viewer with %s, a picture of its window at each stage"
+                % shown(script))
+        else:
+            say("driving the viewer with " + shown(script))
+        status = run_client(bin_dir, read_script(script), on_mark)
+        if pictures and paths:
+            say("%d pictures of the tour are in %s/" % (len(paths), shown(pictures)))
+            gif = make_gif(paths, pictures)
+            if gif:
+                say("the animation is %s" % shown(gif))
         if not viewer.alive():
             say("the viewer was closed during the tour (exit status %d)" % viewer.program.wait())
             return viewer.process.returncode
@@ -210,16 +262,7 @@ def tour_headless(bin_dir, script, out_dir):
         say("no display: the viewer runs under Xvfb on %s" % display.name)
         viewer = start_viewer(bin_dir, display, sleep_when_idle=False)
         paths = []
-
-        def take(name):
-            path = os.path.join(out_dir, "%02d-%s.png" % (len(paths) + 1,
-                                                         re.sub(r"[^A-Za-z0-9._-]", "-", name)))
-            picture = settled_picture(display)
-            picture.save_png(path)
-            paths.append(path)
-            note = " (blank: nothing drawn?)" if picture.blank() else ""
-            say("stage %s: %s%s" % (name, shown(path), note))
-
+        take = stage_saver(display, out_dir, paths)
         say("driving the viewer with %s, a picture at each stage" % shown(script))
         # The tour leaves the viewer running; here nobody could press Escape.
         # The wait keeps the last stage on screen for its picture.
@@ -306,6 +349,8 @@ def main(argv):
     try:
         if len(argv) == 4 and argv[1] == "tour":
             return tour_on_desktop(os.path.abspath(argv[2]), argv[3])
+        if len(argv) == 6 and argv[1] == "tour" and argv[4] == "--pictures":
+            return tour_on_desktop(os.path.abspath(argv[2]), argv[3], os.path.abspath(argv[5]))
         if len(argv) == 6 and argv[1] == "tour" and argv[4] == "--headless":
             return tour_headless(os.path.abspath(argv[2]), argv[3], argv[5])
         if len(argv) == 3 and argv[1] == "panel":

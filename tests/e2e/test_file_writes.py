@@ -134,6 +134,47 @@ class FailedWrites(unittest.TestCase):
                     self.assertIn(b"mode surface\n", read(folder.file))
                     self.assertEqual(folder.names(), before)
 
+    @unittest.skipUnless(PANEL, "plasticarium-panel is not built")
+    def test_the_panels_save_writes_through_a_link_and_follows_none_planted_beside(self):
+        with contextlib.ExitStack() as stack:
+            scratch = stack.enter_context(tempfile.TemporaryDirectory())
+            kept = os.path.join(scratch, "kept")
+            os.mkdir(kept)
+            real = os.path.join(kept, "real.txt")
+            with open(real, "wb") as out:
+                out.write(OLD_SCRIPT)
+            script = os.path.join(scratch, "s.txt")
+            os.symlink(os.path.join("kept", "real.txt"), script)
+            # Where a fixed scratch name would have been: a link to a victim.
+            victim = os.path.join(scratch, "victim")
+            with open(victim, "wb") as out:
+                out.write(b"victim\n")
+            for folder, planted in ((scratch, "s.txt.new"), (scratch, ".s.txt.new"),
+                                    (kept, "real.txt.new"), (kept, ".real.txt.new")):
+                os.symlink(victim, os.path.join(folder, planted))
+            before = {folder: sorted(os.listdir(folder)) for folder in (scratch, kept)}
+            display = stack.enter_context(harness.Display())
+            viewer = stack.enter_context(harness.Session(display=display))
+            viewer.wait_for_text(harness.WAITING)
+            panel = stack.enter_context(harness.Panel(display, args=["--script", script]))
+            panel.wait_ready()
+            viewer.wait_for_window()
+            panel.wait_ready_link()
+            panel.key("4")
+            panel.key("s")
+            panel.wait_for(lambda p: p.text_of("overwrite-question"), "Save did not ask")
+            panel.key("y")
+            panel.wait_for(lambda p: any("saved" in n for n in p.texts("notice")),
+                           "Save saved nothing")
+            self.assertTrue(os.path.islink(script), "the link to the script was replaced")
+            self.assertIn(b"mode surface\n", read(real))
+            self.assertEqual(read(victim), b"victim\n")
+            # Nothing left beside the link or the file, and the links planted
+            # are still links to the victim.
+            self.assertEqual({folder: sorted(os.listdir(folder)) for folder in (scratch, kept)},
+                             before)
+            self.assertEqual(os.readlink(os.path.join(scratch, "s.txt.new")), victim)
+
     def test_the_harness_writes_the_tours_pictures_whole_too(self):
         for how, reason in FAILURES:
             with self.subTest(how=how), contextlib.ExitStack() as stack:

@@ -64,7 +64,7 @@ SocketHandle streamAccept(SocketHandle listener, std::string* name)
 }
 
 SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
-                           std::string* why)
+                           std::string* why, long* error)
 {
     const ssize_t got = recv(socket, buffer, static_cast<size_t>(maxLength), 0);
     if (got > 0) {
@@ -78,12 +78,13 @@ SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
         return SocketPending;
     }
-    *why = socketErrorText(errno);
+    *error = errno;
+    *why = socketErrorText(*error);
     return SocketFailed;
 }
 
 SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int* count,
-                        std::string* why)
+                        std::string* why, long* error)
 {
     const ssize_t sent = send(socket, bytes, static_cast<size_t>(length), MSG_NOSIGNAL);
     if (sent >= 0) {
@@ -94,7 +95,8 @@ SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int*
     if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) {
         return SocketPending;
     }
-    *why = socketErrorText(errno);
+    *error = errno;
+    *why = socketErrorText(*error);
     return SocketFailed;
 }
 

@@ -32,14 +32,15 @@ SocketHandle streamAccept(SocketHandle listener, std::string* name);
 // Each of these moves up to length bytes now and gives their count in
 // *count: SocketDone (at least one moved), SocketPending (nothing to read,
 // or no room to write, now), SocketPeerClosed (the peer ended its sending
-// side; receive only), SocketFailed (the connection broke; *why says how).
+// side; receive only), SocketFailed (the connection broke; *why says how,
+// *error is the socket layer's number for it).
 SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
-                           std::string* why);
+                           std::string* why, long* error);
 
 // Writes as much of the bytes as there is room for; a vanished peer never
 // raises a signal.
 SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int* count,
-                        std::string* why);
+                        std::string* why, long* error);
 
 // One socket in a wait: what is wanted, and what the wait found. An error
 // or a hang-up counts as readable, even when reading is not wanted, so that

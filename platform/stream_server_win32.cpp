@@ -82,7 +82,7 @@ SocketHandle streamAccept(SocketHandle listener, std::string* name)
 }
 
 SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,
-                           std::string* why)
+                           std::string* why, long* error)
 {
     const int got = recv(socket, buffer, maxLength, 0);
     if (got > 0) {
@@ -97,12 +97,13 @@ SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int
     if (wouldBlock(code)) {
         return SocketPending;
     }
+    *error = code;
     *why = socketErrorText(code);
     return SocketFailed;
 }
 
 SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int* count,
-                        std::string* why)
+                        std::string* why, long* error)
 {
     const int sent = send(socket, bytes, length, 0);
     if (sent >= 0) {
@@ -114,6 +115,7 @@ SocketResult streamSend(SocketHandle socket, const char* bytes, int length, int*
     if (wouldBlock(code)) {
         return SocketPending;
     }
+    *error = code;
     *why = socketErrorText(code);
     return SocketFailed;
 }

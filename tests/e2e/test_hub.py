@@ -8,6 +8,7 @@ plasticarium-remote), all in the test's own network namespace.
 import os
 import random
 import socket
+import struct
 import subprocess
 import threading
 import time
@@ -421,6 +422,36 @@ class HubFailures(unittest.TestCase):
                     session.connect()
                     session.send(b"0300S052")
                     self.assertEqual(session.reply(), b"499")
+
+    def test_a_link_to_the_viewer_that_breaks_ends_it_with_status_1_and_says_what_to_do(self):
+        # A stand-in viewer answers the hub's first two queries, then resets
+        # the link, as a viewer that was killed with bytes unread does.
+        listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        self.addCleanup(listener.close)
+        listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        listener.bind(("127.0.0.1", harness.PORT))
+        listener.listen(1)
+        reset = threading.Event()
+
+        def serve():
+            listener.settimeout(60)
+            link, _ = listener.accept()
+            if harness.receive_exactly(link, 8, 60) is not None:
+                link.sendall(b"499499")
+            reset.wait(60)
+            link.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+            link.close()
+
+        server = threading.Thread(target=serve, daemon=True)
+        server.start()
+        self.addCleanup(server.join, 60)
+        self.addCleanup(reset.set)
+        with harness.Hub(["--connect-timeout", "10"]) as hub:
+            reset.set()
+            self.assertEqual(hub.wait_exit(), 1, hub.text())
+            self.assertIn("plasticarium-hub: the link to the viewer broke: Connection reset by "
+                          "peer\nthe viewer ended the connection abruptly (it was ended or "
+                          "failed); start it again\n", hub.text())
 
 
 if __name__ == "__main__":

@@ -78,6 +78,23 @@ class ZipFolderTest(unittest.TestCase):
             shutil.rmtree(elsewhere, ignore_errors=True)
 
 
+class PortHeldInTheWineSessionTest(unittest.TestCase):
+    def test_a_second_viewer_says_the_port_is_held_and_what_to_do(self):
+        # The port's holder is a Windows program of the same wine session:
+        # wine refuses the second exclusive claim with the access error
+        # (10013), where Windows gives 10048 (test_spine's case), and the
+        # line after says what it means.
+        with WINDOWS.session() as first:
+            first.wait_for_text(harness.WAITING)
+            done = subprocess.run(["wine", WINDOWS.exe("plasticarium.exe")],
+                                  capture_output=True, text=True, timeout=120,
+                                  env=dict(first.display.env, **WINDOWS.env))
+            self.assertEqual((done.returncode, unix_lines(done.stdout)),
+                             (1, "Bind failed: 10013.\nport 55555 is held by another program (a "
+                              "viewer already running?) or kept by Windows for itself; end that "
+                              "program, or start this one with --port N\n"), done.stderr)
+
+
 class AcrossSystemsTest(unittest.TestCase):
     """The protocol is the same bytes: either client drives either viewer."""
 

@@ -125,14 +125,20 @@ bool listenOn(const HubOptions& options, int port, const char* whom, SocketHandl
     return true;
 }
 
+// How a connection broke: the system's words and its error number.
+struct LinkBreak {
+    std::string why;
+    long error = 0;
+};
+
 // Writes what is queued for a peer, as much as the kernel takes now.
 // False when the connection broke.
-bool flush(SocketHandle socket, std::string* out, std::string* why)
+bool flush(SocketHandle socket, std::string* out, LinkBreak* broke)
 {
     while (!out->empty()) {
         int count = 0;
-        const SocketResult sent =
-            streamSend(socket, out->data(), static_cast<int>(out->size()), &count, why);
+        const SocketResult sent = streamSend(socket, out->data(), static_cast<int>(out->size()),
+                                             &count, &broke->why, &broke->error);
         if (sent == SocketFailed) {
             return false;
         }
@@ -149,14 +155,15 @@ enum ReadOutcome { ReadSome, ReadEnded, ReadBroken };
 // Takes what the kernel holds for the socket now, up to `most` bytes: a
 // client's receive queue can hold megabytes, which must stay there while
 // the viewer's backlog is full.
-ReadOutcome readAll(SocketHandle socket, std::string* bytes, std::string* why,
+ReadOutcome readAll(SocketHandle socket, std::string* bytes, LinkBreak* broke,
                     std::size_t most = std::string::npos)
 {
     char buffer[ReadChunk];
     while (bytes->size() < most) {
         int count = 0;
         const int wanted = static_cast<int>(std::min<std::size_t>(ReadChunk, most - bytes->size()));
-        const SocketResult got = streamReceive(socket, buffer, wanted, &count, why);
+        const SocketResult got =
+            streamReceive(socket, buffer, wanted, &count, &broke->why, &broke->error);
         if (got == SocketDone) {
             bytes->append(buffer, static_cast<std::size_t>(count));
             continue;
@@ -209,7 +216,7 @@ void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool re
     if (peer == nullptr || peer->dropped) {
         return;
     }
-    std::string why;
+    LinkBreak broke;
     bool gone = false;
     if (watch.readable && (watcher || readClients)) {
         std::string bytes;
@@ -217,7 +224,7 @@ void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool re
         const std::size_t room =
             watcher ? std::string::npos
                     : ViewerBacklogLimit - std::min(hub->toViewer.size(), ViewerBacklogLimit);
-        const ReadOutcome read = readAll(peer->socket, &bytes, &why, room);
+        const ReadOutcome read = readAll(peer->socket, &bytes, &broke, room);
         if (!watcher && !bytes.empty()) {
             hubClientBytes(hub, id, bytes);
         } else if (watcher && !bytes.empty()) {
@@ -227,7 +234,7 @@ void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool re
     }
     peer = hubPeer(hub, id);
     if (!gone && peer != nullptr && !peer->dropped && !peer->out.empty()) {
-        gone = !flush(peer->socket, &peer->out, &why);
+        gone = !flush(peer->socket, &peer->out, &broke);
     }
     if (gone && peer != nullptr) {
         const SocketHandle socket = peer->socket;
@@ -274,7 +281,7 @@ struct WatchedPeer {
 };
 
 // One wait and what follows it. False when the wait itself failed.
-bool turn(Hub* hub, int timeoutMs, std::string* viewerProblem, FILE* err)
+bool turn(Hub* hub, int timeoutMs, LinkBreak* viewerProblem, FILE* err)
 {
     std::vector<StreamWatch> watches;
     std::vector<WatchedPeer> peers;
@@ -314,18 +321,18 @@ bool turn(Hub* hub, int timeoutMs, std::string* viewerProblem, FILE* err)
         const StreamWatch& viewer = watches[0];
         if (viewer.readable) {
             std::string bytes;
-            const ReadOutcome read = readAll(hub->viewerSocket, &bytes, &why);
+            LinkBreak broke;
+            const ReadOutcome read = readAll(hub->viewerSocket, &bytes, &broke);
             hubViewerBytes(hub, bytes);
             if (read != ReadSome) {
                 if (read == ReadBroken) {
-                    *viewerProblem = why;
+                    *viewerProblem = broke;
                 }
                 hubViewerEnded(hub);
             }
         }
         if (!hub->viewerEnded && viewer.writable &&
-            !flush(hub->viewerSocket, &hub->toViewer, &why)) {
-            *viewerProblem = why;
+            !flush(hub->viewerSocket, &hub->toViewer, viewerProblem)) {
             hubViewerEnded(hub);
         }
         if (!hub->viewerEnded && watches[1].readable) {
@@ -342,8 +349,7 @@ bool turn(Hub* hub, int timeoutMs, std::string* viewerProblem, FILE* err)
     // Whatever the clients sent goes out at once when there is room: most
     // turns then need no second wait for the viewer's side.
     if (!hub->viewerEnded && !hub->toViewer.empty() &&
-        !flush(hub->viewerSocket, &hub->toViewer, &why)) {
-        *viewerProblem = why;
+        !flush(hub->viewerSocket, &hub->toViewer, viewerProblem)) {
         hubViewerEnded(hub);
     }
     closeDropped(hub);
@@ -420,7 +426,7 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
                  socketLocalName(hub.watchListener).c_str(), hub.viewerName.c_str());
     std::fflush(out);
 
-    std::string viewerProblem;
+    LinkBreak viewerProblem;
     bool waitFailed = false;
     while (!hub.viewerEnded && !waitFailed) {
         waitFailed = !turn(&hub, -1, &viewerProblem, err);
@@ -438,9 +444,15 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
     if (waitFailed) {
         return ExitFailed;
     }
-    if (!viewerProblem.empty()) {
+    if (!viewerProblem.why.empty()) {
         std::fprintf(err, "plasticarium-hub: the link to the viewer broke: %s\n",
-                     viewerProblem.c_str());
+                     viewerProblem.why.c_str());
+        HintPlace place;
+        place.step = StepLink;
+        place.host = options.host;
+        place.port = options.port;
+        place.peer = "the viewer";
+        printHint(err, viewerProblem.error, place);
         return ExitFailed;
     }
     return ExitDone;

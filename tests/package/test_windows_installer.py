@@ -424,16 +424,39 @@ class InstalledTest(WineTest):
                       % harness.windows_path(self.folder), self.log_text("plasticarium-panel.log"))
         # The window manager lists the viewer and the panel, and no console:
         # wine names a console window after the program that has it.
-        managed = self.display.run(["wmctrl", "-l"]).splitlines()
-        titles = [line.split(None, 3)[3] if len(line.split(None, 3)) > 3 else ""
-                  for line in managed]
-        self.assertEqual(sorted(titles), sorted([harness.TITLE, harness.PANEL_TITLE]), managed)
+        self.assertEqual(self.window_titles(), sorted([harness.TITLE, harness.PANEL_TITLE]))
 
-    def test_the_tour_entry_plays_the_tour_into_the_viewer(self):
+    def window_titles(self):
+        """The titles of the windows the window manager lists."""
+        managed = self.display.run(["wmctrl", "-l"]).splitlines()
+        return sorted(line.split(None, 3)[3] if len(line.split(None, 3)) > 3 else ""
+                      for line in managed)
+
+    def test_the_tour_entry_plays_the_tour_into_the_viewer_and_names_its_stages(self):
+        # A short tour of two stages, with replies the viewer gives on the
+        # way, in place of the long one.
+        with open(self.installed(os.path.join("examples", "tour.txt")), "w") as tour:
+            tour.write("mark first-stage\nquery\nmode surface\nselect 5 z\nmark last-stage\n")
         # The viewer opens its window once a client has connected: the
-        # tour's plasticarium-remote.
+        # tour's plasticarium-remote. It shares the tour's window: the only
+        # console is the tour's own.
         self.start_menu_entry("Plasticarium tour.lnk")
         self.wait_for_windows([harness.TITLE], "the tour's entry")
+        self.assertEqual(self.window_titles(), sorted([harness.TITLE, "Plasticarium tour"]))
+        self.prefix.run(["wineserver", "-k"], self.display)
+        self.prefix.run(["wineserver", "-w"], self.display)
+        # What that window shows: the stages by name, and no reply.
+        said = os.path.join(self.prefix.scratch, "tour-said.txt")
+        with open(said, "w+") as output:
+            done = self.prefix.run_line('"%s"' % harness.windows_path(self.installed("tour.cmd")),
+                                        self.display, stdout=output, stderr=subprocess.STDOUT)
+            output.seek(0)
+            lines = output.read().splitlines()
+        self.assertEqual(done.returncode, 0, lines)
+        self.assertEqual([line for line in lines if line.startswith("stage ")],
+                         ["stage 1 of 2: first-stage", "stage 2 of 2: last-stage"], lines)
+        self.assertEqual([line for line in lines if re.fullmatch(r"\d{3}", line)], [], lines)
+        self.assertIn("The tour is over.", "\n".join(lines))
 
     def test_the_panel_drives_the_viewer_and_its_keys_change_the_picture(self):
         session = self.viewer()

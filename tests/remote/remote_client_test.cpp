@@ -160,6 +160,42 @@ TEST(RemoteClientWire, WaitsForEachDueReplyBeforeSendingOn)
     EXPECT_EQ(run.out, "499\n519\n");
 }
 
+TEST(RemoteClientProgress, MarksAreToldAsStagesOfTheScriptAndRepliesGoUnprinted)
+{
+    struct ProgressCase {
+        bool progress;
+        std::vector<std::string> script;
+        std::vector<std::string> replies;
+        std::string sent;
+        std::string printed;
+    };
+    const ProgressCase cases[] = {
+        {false,
+         {"mark one", "mode surface", "select 5 z", "mark two"},
+         {"499"},
+         "0300S052",
+         "mark one\n499\nmark two\n"},
+        {true,
+         {"mark one", "mode surface", "select 5 z", "mark two"},
+         {"499"},
+         "0300S052",
+         "stage 1 of 2: one\nstage 2 of 2: two\n"},
+        {true, {"query", "query"}, {"499", "000"}, "S000S000", ""},
+    };
+    for (const ProgressCase& test : cases) {
+        FakeViewer viewer;
+        viewer.replies = test.replies;
+        std::vector<std::string> script = test.script;
+        if (test.progress)
+            script.insert(script.begin(), "--progress");
+        ClientRun run = runAgainstFake(&viewer, script);
+        const std::string where = script.front() + " " + test.script.front() + " ...";
+        EXPECT_EQ(run.status, 0) << where << "\n" << run.err;
+        EXPECT_EQ(sentStream(viewer), test.sent) << where;
+        EXPECT_EQ(run.out, test.printed) << where;
+    }
+}
+
 TEST(RemoteClientTimeouts, AMissingReplyIsReportedWithItsLineAndEndsTheRun)
 {
     FakeViewer viewer;

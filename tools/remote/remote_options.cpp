@@ -24,6 +24,10 @@ bool parseOptions(int argc, char** argv, RemoteOptions* options, std::string* wh
             options->help = true;
             continue;
         }
+        if (word == "--progress") {
+            options->progress = true;
+            continue;
+        }
         // --name VALUE and --name=VALUE alike; -f FILE.
         std::string name = word;
         std::string value;
@@ -149,6 +153,9 @@ std::string remoteHelpText()
         "                          of the session it holds (55557 for --port 55555 or\n"
         "                          55556, else the port after --port; none: ask nothing)\n"
         "  -f FILE                 read the script from FILE, - for standard input\n"
+        "  --progress              print each mark as the script's progress, \"stage N of\n"
+        "                          M: NAME\" (M the script's marks), and no replies: what\n"
+        "                          a person watching a tour reads\n"
         "  --help                  this text\n"
         "\n"
         "The viewer serves one client for its whole run, and some messages it never\n"

@@ -15,6 +15,8 @@ struct RemoteOptions {
     // it holds: 0 for the one after --port, -1 for none.
     int watch = 0;
     bool help = false;
+    // --progress: the script's marks as its progress, and no replies.
+    bool progress = false;
     // -f FILE, or "-" for standard input.
     bool fromFile = false;
     std::string scriptFile;

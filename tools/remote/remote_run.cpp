@@ -215,6 +215,11 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
     RemoteSession session;
     session.out = out;
     session.err = err;
+    session.progress = options.progress;
+    session.marks =
+        static_cast<int>(std::count_if(script.begin(), script.end(), [](const ScriptLine& line) {
+            return line.command.kind == CommandMark;
+        }));
     if (prompt) {
         std::fprintf(err, "connecting to %s:%d ...\n", options.host.c_str(), options.port);
         std::fflush(err);

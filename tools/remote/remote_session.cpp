@@ -125,6 +125,8 @@ bool awaitSessionEnd(RemoteSession* session, const ScriptLine& line)
 
 void printReply(RemoteSession* session, const std::string& reply)
 {
+    if (session->progress)
+        return;
     std::fprintf(session->out, "%s\n", watchEscape(reply).c_str());
     std::fflush(session->out);
 }
@@ -140,7 +142,15 @@ bool runLine(RemoteSession* session, const ScriptLine& line)
     const ScriptCommand& command = line.command;
     switch (command.kind) {
     case CommandMark:
-        std::fprintf(session->out, "mark %s\n", command.bytes.c_str());
+        if (!session->progress) {
+            std::fprintf(session->out, "mark %s\n", command.bytes.c_str());
+        } else if (session->marks > 0) {
+            std::fprintf(session->out, "stage %d of %d: %s\n", ++session->marksDone, session->marks,
+                         command.bytes.c_str());
+        } else {
+            std::fprintf(session->out, "stage %d: %s\n", ++session->marksDone,
+                         command.bytes.c_str());
+        }
         std::fflush(session->out);
         return true;
     case CommandWait:

@@ -22,6 +22,11 @@ struct RemoteSession {
     bool atPrompt = false;
     FILE* out = nullptr;
     FILE* err = nullptr;
+    // Progress instead of replies: each mark is told as "stage N of M:
+    // NAME" (M the script's marks, 0 when not known: "stage N: NAME").
+    bool progress = false;
+    int marksDone = 0;
+    int marks = 0;
 };
 
 // Runs one checked line. Returns false when it failed (connection gone, or
@@ -30,7 +35,8 @@ struct RemoteSession {
 // After a missed reply the model is no longer trusted.
 bool runLine(RemoteSession* session, const ScriptLine& line);
 
-// Prints a reply as its digits on a line of its own, and flushes.
+// Prints a reply as its digits on a line of its own, and flushes; nothing
+// when the session shows its progress instead.
 void printReply(RemoteSession* session, const std::string& reply);
 
 // Prints a bad line's report on err, and flushes.

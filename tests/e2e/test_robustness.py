@@ -283,7 +283,7 @@ class ClientGoneTest(unittest.TestCase):
             s.client.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
             s.client.close()
             s.client = None
-            s.settle(2.0)
+            s.wait_passes(redraws=4)
             self.assertTrue(s.alive(), "the viewer ended (%s): %r"
                             % (s.process.returncode, s.text()))
             self.assertEqual(len(s.window_ids()), 1)
@@ -296,38 +296,27 @@ class ClientGoneTest(unittest.TestCase):
             s.send(b"0000S000")
             self.assertEqual(s.reply(), b"499")
             s.client.shutdown(socket.SHUT_WR)
-            s.settle(1.0)
-            self.assertTrue(s.alive(), s.text())
 
             # Each pass now receives nothing; the loop still runs and draws.
             ticks = cpu_ticks(s.process.pid)
-            before = s.screenshot()
-            self.assertGreater(before.lit(), 500, "the model is not drawn")
-            cover = subprocess.Popen(["xlogo", "-geometry", "600x360+0+0", "-bg", "white"],
-                                     env=s.display.env, stdout=subprocess.DEVNULL,
-                                     stderr=subprocess.DEVNULL)
-            try:
-                harness.wait_until(lambda: s.screenshot().difference(before) > 20000, 20,
-                                   "the cover window did not show")
-            finally:
-                cover.kill()
-                cover.wait()
-            harness.wait_until(lambda: s.screenshot().difference(before) < 200, 20,
-                               "the viewer did not draw again where the cover was")
+            self.assertGreater(s.screenshot().lit(), 500, "the model is not drawn")
+            s.wait_passes()
+            self.assertTrue(s.alive(), s.text())
             self.assertGreater(cpu_ticks(s.process.pid), ticks, "the loop stopped")
 
             # A second client is let in by the kernel but never read.
             second = harness.connect_client()
             try:
                 second.sendall(b"Q000S000")
-                s.settle(1.0)
-                self.assertTrue(s.alive(), s.text())
                 unaccepted = harness.ViewerEnd(second)
-                arrived, unread, _ = unaccepted.counts()
-                unaccepted.close()
-                self.assertEqual((arrived, unread), (8, 8))
-                second.settimeout(0.5)
-                with self.assertRaises(socket.timeout):
+                self.addCleanup(unaccepted.close)
+                harness.wait_until(lambda: unaccepted.counts()[0] == 8, 20,
+                                   "the second client's bytes never arrived")
+                s.wait_passes()
+                self.assertTrue(s.alive(), s.text())
+                self.assertEqual(unaccepted.counts()[:2], (8, 8))
+                second.setblocking(False)
+                with self.assertRaises(BlockingIOError):
                     second.recv(16)
             finally:
                 second.close()

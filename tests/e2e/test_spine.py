@@ -85,8 +85,9 @@ class StartupOrderTest(unittest.TestCase):
     def test_no_window_while_waiting_then_window_at_top_left(self):
         with VIEWER.session() as s:
             s.wait_for_text(WAITING)
-            # Blocked in the wait: still no window after a while.
-            s.settle(1.0)
+            # Blocked in the wait for its client: no window until one comes.
+            harness.wait_until(lambda: VIEWER.waiting_for_client(s), 20,
+                               "the viewer never blocked in its wait for a client")
             self.assertTrue(s.alive())
             self.assertNotIn('"%s"' % TITLE, s.display.run(["xwininfo", "-root", "-tree"]))
             self.assertEqual(s.text(), WAITING)
@@ -306,19 +307,27 @@ class ClientLifetimeTest(unittest.TestCase):
                     if first_leaves_before:
                         s.client.close()
                         s.client = None
-                        s.settle(0.5)
+                        s.wait_passes()
                     second = harness.connect_client()
                     try:
                         second.sendall(b"S000Q000")
-                        s.settle(1.0)
-                        self.assertTrue(s.alive(), s.text())
-                        second.settimeout(0.5)
-                        with self.assertRaises(socket.timeout):
-                            second.recv(16)
-                        if not first_leaves_before:
-                            # The first client is still served.
+                        unaccepted = harness.ViewerEnd(second)
+                        self.addCleanup(unaccepted.close)
+                        harness.wait_until(lambda: unaccepted.counts()[0] == 8, 20,
+                                           "the second client's bytes never arrived")
+                        if first_leaves_before:
+                            s.wait_passes()
+                        else:
+                            # The first client is still served, after them.
                             s.send(b"S000")
                             self.assertEqual(s.reply(), b"000")
+                            s.frame_on_screen()
+                        self.assertTrue(s.alive(), s.text())
+                        # Arrived, none of them read, nothing answered.
+                        self.assertEqual(unaccepted.counts()[:2], (8, 8))
+                        second.setblocking(False)
+                        with self.assertRaises(BlockingIOError):
+                            second.recv(16)
                         s.press_key("Escape")
                         self.assertEqual(s.wait_exit(), 0)
                     finally:
@@ -330,7 +339,7 @@ class ClientLifetimeTest(unittest.TestCase):
             s.send(b"0300")
             s.client.close()
             s.client = None
-            s.settle(1.0)
+            s.wait_passes()
             self.assertTrue(s.alive(), s.text())
             # Still drawing: the window is there and the loop takes keys.
             self.assertEqual(len(s.window_ids()), 1)
@@ -343,7 +352,9 @@ class ClientLifetimeTest(unittest.TestCase):
             s.send(b"0300" + b"S052" * 200)
             s.client.close()
             s.client = None
-            s.settle(1.0)
+            # A reply to the closed client draws a reset, and the one after
+            # it goes to a reset connection: a few passes take both.
+            s.wait_passes(redraws=4)
             self.assertTrue(s.alive(), s.text())
             s.press_key("Escape")
             self.assertEqual(s.wait_exit(), 0)

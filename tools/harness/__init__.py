@@ -48,7 +48,8 @@ Parts (each a module of its own):
   the panel, an exe under wine, a program under valgrind) and reads its
   console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``,
   ``cpu_seconds()``; ``cpu_seconds(pid)`` for any process (an Xvfb),
-  ``thread_seconds(pid)`` to the nanosecond, ``blocked_in_poll(pid)``.
+  ``thread_seconds(pid)`` to the nanosecond, ``blocked_in_poll(pid)``,
+  ``system_call(pid)`` and ``asleep(pid)`` (where its main thread is).
 - link: ``connect_client()``, ``receive_exactly(client, n, timeout)``,
   ``end_of_stream(client)``, ``holding_port(address)``
   (exact framing: never reads past the n bytes), ``TimedLink`` (replies with
@@ -61,8 +62,10 @@ Parts (each a module of its own):
   ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
   ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
   ``wait_exit()``, ``frame_on_screen()`` (returns once the screen shows
-  the state after the messages handled so far), ``press_key(key)`` (into
-  its window), ``text_after_connect()``
+  the state after the messages handled so far), ``wait_passes()`` (returns
+  once the viewer's loop has come round, judged by its picture, for a test
+  with no client to ask), ``press_key(key)`` (into its window),
+  ``text_after_connect()``
   (the console after "Client Connected!"); it fails on a sanitizer
   report at ``close()``. ``ShaderFolder()`` is a scratch copy of the five
   shader files for tests that break one (``file``, ``read``, ``write``,
@@ -81,7 +84,7 @@ Parts (each a module of its own):
   (``WineViewer``, in a ``WinePrefix``); ``prepare()`` and ``clean()`` once
   per module, ``session(...)`` (a Session), ``ready_on(display)``, and what
   differs between the two builds (``windows``, ``line_end``, ``bind_error``,
-  ``placed``).
+  ``placed``, ``waiting_for_client(session)``).
 - panel: ``Panel(display, args)`` starts plasticarium-panel (PLASTICARIUM_PANEL)
   and drives it with xdotool: ``wait_ready()``, ``click(name)``,
   ``click_at(x, y)``, ``drag(name, start, end)``, ``key(...)``,
@@ -151,7 +154,7 @@ from .launch import SESSION_PORTS, LaunchedSession
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .pe import pe_resources, pe_subsystem
 from .picture import Image, png_bytes, png_pixels, xwd_region
-from .program import Program, blocked_in_poll, cpu_seconds, thread_seconds
+from .program import Program, asleep, blocked_in_poll, cpu_seconds, system_call, thread_seconds
 from .session import (CONNECTED, LIBRARY_REPLIES, LIBRARY_SESSION, SHADER_NAMES, TITLE, VIEWER,
                       WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session, ShaderFolder, copy_shaders,
                       sanitizer_report, scratch_dir, shader_dir, viewer_env)

@@ -37,6 +37,20 @@ def thread_seconds(pid):
     return total / 1e9
 
 
+def system_call(pid):
+    """The number of the system call the main thread of process `pid` is in
+    (x86-64's numbers), or None while it runs in user space."""
+    with open("/proc/%d/syscall" % pid) as current:
+        first = current.read().split()[0]
+    return None if first in ("running", "-1") else int(first)
+
+
+def asleep(pid):
+    """True while the main thread of process `pid` sleeps in the kernel."""
+    with open("/proc/%d/stat" % pid) as stat:
+        return stat.read().rsplit(")", 1)[1].split()[0] == "S"
+
+
 def blocked_in_poll(pid, descriptors=None):
     """True while the main thread of process `pid` waits in poll or ppoll
     (x86-64's system calls 7 and 271), on `descriptors` of them when given

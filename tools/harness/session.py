@@ -6,12 +6,11 @@ import shutil
 import socket
 import subprocess
 import tempfile
-import time
 
 from .display import Display
 from .link import REPLY_LENGTH, codes, connect_client, receive_exactly
 from .program import Program
-from .waiting import wait_until
+from .waiting import steady, wait_until
 
 WINDOW_WIDTH = 600
 WINDOW_HEIGHT = 360
@@ -202,9 +201,29 @@ class Session:
             if self.reply(timeout) is None:
                 raise AssertionError("no reply to %r" % query)
 
-    def settle(self, seconds=0.4):
-        """Gives the viewer time to work off what was sent and draw frames."""
-        time.sleep(seconds)
+    def wait_passes(self, redraws=2, timeout=20):
+        """Returns once the viewer's loop has come round since the call, for
+        a test with no client to ask (frame_on_screen's way): a window is
+        laid over the viewer's and taken away again, and the viewer draws the
+        place anew, `redraws` times. Each pass of the loop draws, handles its
+        events, then polls its link: after two redraws a whole poll of the
+        link has run since the call. Fails when the viewer does not draw."""
+        x, y, width, height = self.window_geometry()
+        for _ in range(redraws):
+            # What it shows now, once the messages it still works off change
+            # nothing more.
+            before = steady(self.screenshot, timeout, "the viewer's picture never settled")
+            cover = subprocess.Popen(
+                ["xlogo", "-geometry", "%dx%d+%d+%d" % (width, height, x, y), "-bg", "white"],
+                env=self.display.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            try:
+                wait_until(lambda: self.screenshot().difference(before) > width * height // 4,
+                           timeout, "the window laid over the viewer's never showed")
+            finally:
+                cover.kill()
+                cover.wait()
+            wait_until(lambda: self.screenshot().difference(before) < 200, timeout,
+                       "the viewer did not draw again where the window over it was")
 
     # The window and the process ------------------------------------------
     def window_ids(self, title=None):

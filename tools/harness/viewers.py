@@ -15,7 +15,8 @@ one (PLASTICARIUM_VIEWER). Both give:
   console), `bind_error` (the number a taken port gives), `placed(frame,
   client)` (whether a window stands at the screen's corner),
   `new_window_event` (the root's event that tells of a window of the
-  viewer's).
+  viewer's), `waiting_for_client(session)` (the viewer, which has said it
+  waits, blocked in that wait).
 """
 
 import contextlib
@@ -24,6 +25,7 @@ import shutil
 import zipfile
 
 from .display import Display
+from .program import asleep, system_call
 from .session import SHADER_NAMES, VIEWER, Session, scratch_dir
 from .wine import WinePrefix
 
@@ -54,6 +56,11 @@ class NativeViewer:
     def placed(frame, client):
         """The frame (the window less the manager's borders) at (0, 0)."""
         return frame == (0, 0)
+
+    @staticmethod
+    def waiting_for_client(session):
+        """Its main thread is blocked in accept (x86-64's 43, or accept4's 288)."""
+        return asleep(session.program.pid) and system_call(session.program.pid) in (43, 288)
 
 
 class WineSession(Session):
@@ -154,6 +161,12 @@ class WineViewer:
         """wine's session on `display`, its own windows made, for a test
         that counts the viewer's."""
         return self.prefix.running(display)
+
+    @staticmethod
+    def waiting_for_client(session):
+        """A Windows call that blocks (its accept) waits for wine's server to
+        answer: the main thread then sleeps in a read of the server's pipe."""
+        return asleep(session.program.pid) and system_call(session.program.pid) == 0
 
     @staticmethod
     def placed(frame, client):

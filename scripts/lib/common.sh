@@ -98,6 +98,9 @@ build_in() {
   cmake --build "$dir" -j"$(job_count)"
 }
 
+# scripts/stress: the added load.
+STRESS_PACKAGES=(stress-ng)
+
 # What scripts/package needs on top of the build packages (kept here, apart
 # from the lists above, which grow).
 PACKAGE_PACKAGES=(dpkg-dev lintian)

@@ -5,9 +5,13 @@ wrapper (valgrind, wine ...). Standard output and standard error are read
 together by a thread, so a chatty program never blocks on a full pipe.
 """
 
+import fcntl
 import os
+import select
 import signal
+import struct
 import subprocess
+import termios
 import threading
 import time
 
@@ -83,15 +87,27 @@ class Program:
         self.reader.start()
 
     def _read_output(self):
+        # Each read is taken under the lock with what it read, so that one
+        # who holds the lock and finds the pipe empty has every byte.
+        pipe = self.process.stdout.fileno()
         while True:
-            chunk = self.process.stdout.read1(4096)
+            select.select([pipe], [], [])
             with self.changed:
+                chunk = os.read(pipe, 65536)
                 self.output += chunk
                 if self.echo is not None:
                     self._echo_lines(final=not chunk)
                 self.changed.notify_all()
             if not chunk:
                 break
+
+    def _all_read(self):
+        """True once every byte written into the pipe so far is in `output`
+        (to be asked holding the lock)."""
+        if not self.reader.is_alive():
+            return True
+        unread = fcntl.ioctl(self.process.stdout.fileno(), termios.FIONREAD, struct.pack("i", 0))
+        return struct.unpack("i", unread)[0] == 0
 
     def _echo_lines(self, final):
         end = len(self.output) if final else self.output.rfind(b"\n") + 1
@@ -138,9 +154,15 @@ class Program:
         return cpu_seconds(self.pid)
 
     def wait(self, timeout=None):
-        """The exit status; raises subprocess.TimeoutExpired after `timeout`."""
+        """The exit status, once all the program printed has been read;
+        raises subprocess.TimeoutExpired after `timeout`."""
         status = self.process.wait(timeout)
-        self.reader.join(5)
+        # What it wrote is in the pipe by now, though the pipe may stay open
+        # for long after (wine's services hold a Windows program's console):
+        # the wait is for those bytes, not for the pipe's end.
+        with self.changed:
+            if not self.changed.wait_for(self._all_read, 30):
+                raise AssertionError("the console of %s was not read to its end" % self.argv[0])
         return status
 
     def stop(self, kill=False):

@@ -38,7 +38,7 @@ int main(int argc, char** argv)
         return ExitUsage;
     }
     if (options.help) {
-        std::fputs(viewerHelpText(), stdout);
+        std::fputs(viewerHelpText().c_str(), stdout);
         return 0;
     }
     if (options.version) {

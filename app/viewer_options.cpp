@@ -1,5 +1,6 @@
 #include "app/viewer_options.h"
 
+#include "platform/system_texts.h"
 #include "platform/toolkit_options.h"
 #include "protocol/session_ports.h"
 
@@ -128,33 +129,35 @@ bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::stri
     return true;
 }
 
-const char* viewerHelpText()
+std::string viewerHelpText()
 {
-    return "usage: plasticarium [--port N] [--bind ADDR] [--sleep-when-idle] [toolkit options]\n"
-           "       plasticarium --help | --version\n"
-           "\n"
-           "The Plasticarium viewer: a torus, a subdivided cube or a surface patch,\n"
-           "deformed on the graphics card, driven by one client over TCP. It waits for\n"
-           "that client, then opens its window and serves it for the whole run.\n"
-           "The shader files are read from the working directory, or from the viewer's\n"
-           "own folder when none of them is there.\n"
-           "\n"
-           "Options:\n"
-           "  --port N           listen on port N (55555)\n"
-           "  --bind ADDR        listen on the local IPv4 address ADDR only (0.0.0.0,\n"
-           "                     every address); 127.0.0.1 lets no other machine in\n"
-           "  --sleep-when-idle  draw only when something changed (a message, an expose,\n"
-           "                     a resize) and sleep in between; without it the viewer\n"
-           "                     draws frame after frame and never sleeps\n"
-           "  --version          print the version\n"
-           "  --help             this text\n"
-           "\n"
-           "The toolkit's options work as in other X programs: -display NAME,\n"
-           "-geometry WxH+X+Y, -iconic, -direct, -indirect, -gldebug, -sync.\n"
+    return std::string(
+               "usage: plasticarium [--port N] [--bind ADDR] [--sleep-when-idle] [toolkit "
+               "options]\n"
+               "       plasticarium --help | --version\n"
+               "\n"
+               "The Plasticarium viewer: a torus, a subdivided cube or a surface patch,\n"
+               "deformed on the graphics card, driven by one client over TCP. It waits for\n"
+               "that client, then opens its window and serves it for the whole run.\n"
+               "The shader files are read from the working directory, or from the viewer's\n"
+               "own folder when none of them is there.\n"
+               "\n"
+               "Options:\n"
+               "  --port N           listen on port N (55555)\n"
+               "  --bind ADDR        listen on the local IPv4 address ADDR only (0.0.0.0,\n"
+               "                     every address); 127.0.0.1 lets no other machine in\n"
+               "  --sleep-when-idle  draw only when something changed (a message, an expose,\n"
+               "                     a resize) and sleep in between; without it the viewer\n"
+               "                     draws frame after frame and never sleeps\n"
+               "  --version          print the version\n"
+               "  --help             this text\n"
+               "\n") +
+           toolkitOptionsHelp() +
            "\n"
            "Escape in the window or the client's quit message ends the viewer.\n"
            "Exit status: 0 after a quit, 1 on a start-up failure (its message says\n"
-           "which), 2 on a bad command line. See plasticarium(1).\n";
+           "which), 2 on a bad command line. " +
+           (helpForWindows() ? "See docs\\README.html in its folder.\n" : "See plasticarium(1).\n");
 }
 
 const char* viewerVersionText()

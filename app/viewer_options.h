@@ -28,8 +28,8 @@ constexpr int ExitUsage = 2;
 // port or address returns false with the reason ("unknown option --bogus").
 bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::string* why);
 
-// The text of --help.
-const char* viewerHelpText();
+// The text of --help, in this system's words (platform/system_texts.h).
+std::string viewerHelpText();
 
 // "plasticarium 1.0", the line --version prints.
 const char* viewerVersionText();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/viewer_options.h"
+#include "platform/system_texts.h"
 
 namespace {
 
@@ -149,10 +150,14 @@ TEST(ViewerOptions, VersionAndHelpSayWhatTheyAre)
 {
     EXPECT_STREQ(viewerVersionText(), "plasticarium 1.0");
     const std::string help = viewerHelpText();
-    for (const char* option : {"--port N", "--bind ADDR", "--sleep-when-idle", "--version",
-                               "--help", "-display", "-geometry", "-sync"}) {
+    for (const char* option :
+         {"--port N", "--bind ADDR", "--sleep-when-idle", "--version", "--help", "-geometry"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
+    // The toolkit's options and the manual in this system's words.
+    EXPECT_NE(help.find(toolkitOptionsHelp()), std::string::npos);
+    EXPECT_EQ(help.find("-display") == std::string::npos, helpForWindows());
+    EXPECT_EQ(help.find("plasticarium(1)") == std::string::npos, helpForWindows());
 }
 
 }  // namespace

@@ -18,7 +18,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.help) {
-        std::fputs(hubHelpText(), stdout);
+        std::fputs(hubHelpText().c_str(), stdout);
         return 0;
     }
     int status = runHub(options, stdout, stderr);

@@ -1,5 +1,6 @@
 #include "tools/hub/hub_options.h"
 
+#include "platform/system_texts.h"
 #include "tools/client/option_values.h"
 #include "tools/client/viewer_link.h"
 
@@ -107,38 +108,48 @@ int watchPort(const HubOptions& options)
     return options.watch != 0 ? options.watch : sessionWatchPortFor(options.listen);
 }
 
-const char* hubHelpText()
+std::string hubHelpText()
 {
-    return "usage: plasticarium-hub [options]\n"
-           "\n"
-           "Holds the Plasticarium viewer's one client link and shares it: any number of\n"
-           "clients connect to the hub instead, each speaking the viewer's own protocol\n"
-           "(four-byte messages, three-digit replies), and come and go as they like.\n"
-           "\n"
-           "- Each client's whole four-byte messages go to the viewer in the order they\n"
-           "  arrive; bytes short of a whole message wait for the rest, and are dropped\n"
-           "  if the client leaves first, so nobody's messages are ever read shifted.\n"
-           "- Each reply goes back to the client whose query caused it. The hub follows\n"
-           "  the viewer's state, so a query the viewer never answers (in the twist mode,\n"
-           "  a point outside the net) holds nobody up.\n"
-           "- The session has an owner: the client that shows the session's key (see\n"
-           "  --owner-key) or, without a key, the hub's first client. A guest's quit is\n"
-           "  refused, not forwarded, and the hub says so on its console and its watch;\n"
-           "  the owner's quit ends the viewer, and the hub then closes every connection\n"
-           "  and exits 0. A client leaving changes nothing for the others.\n"
-           "- A client that stops reading is dropped once more than --client-buffer\n"
-           "  bytes wait for it in the hub (the system holds a few kilobytes more\n"
-           "  for each connection): the hub never waits on anyone.\n"
-           "- The watch port tells every event as a line of text: the state when you\n"
-           "  connect, then each message with its sender, each reply, each refusal, joins,\n"
-           "  leaves and the owner (docs/protocol.md, \"The session hub\"; try\n"
-           "  nc 127.0.0.1 55557).\n"
+    const bool windows = helpForWindows();
+    return std::string(
+               "usage: plasticarium-hub [options]\n"
+               "\n"
+               "Holds the Plasticarium viewer's one client link and shares it: any number of\n"
+               "clients connect to the hub instead, each speaking the viewer's own protocol\n"
+               "(four-byte messages, three-digit replies), and come and go as they like.\n"
+               "\n"
+               "- Each client's whole four-byte messages go to the viewer in the order they\n"
+               "  arrive; bytes short of a whole message wait for the rest, and are dropped\n"
+               "  if the client leaves first, so nobody's messages are ever read shifted.\n"
+               "- Each reply goes back to the client whose query caused it. The hub follows\n"
+               "  the viewer's state, so a query the viewer never answers (in the twist mode,\n"
+               "  a point outside the net) holds nobody up.\n"
+               "- The session has an owner: the client that shows the session's key (see\n"
+               "  --owner-key) or, without a key, the hub's first client. A guest's quit is\n"
+               "  refused, not forwarded, and the hub says so on its console and its watch;\n"
+               "  the owner's quit ends the viewer, and the hub then closes every connection\n"
+               "  and exits 0. A client leaving changes nothing for the others.\n"
+               "- A client that stops reading is dropped once more than --client-buffer\n"
+               "  bytes wait for it in the hub (the system holds a few kilobytes more\n"
+               "  for each connection): the hub never waits on anyone.\n"
+               "- The watch port tells every event as a line of text: the state when you\n"
+               "  connect, then each message with its sender, each reply, each refusal, joins,\n"
+               "  leaves and the owner (") +
+           (windows ? "docs\\protocol.html, \"The session hub\").\n"
+                    : "docs/protocol.md, \"The session hub\"; try\n"
+                      "  nc 127.0.0.1 55557).\n") +
            "\n"
            "The hub takes its ports before it connects to the viewer, so a hub that cannot\n"
            "start leaves the viewer free. It must be the viewer's first client, since it\n"
-           "follows the state from a fresh viewer's. In a launched session (scripts/run,\n"
-           "plasticarium-panel --launch, the desktop entry, the Windows Start menu) the\n"
-           "hub takes the clients on 55555, the port every client knows, in front of the\n"
+           "follows the state from a fresh viewer's. In a launched session (" +
+           (windows
+                ? "the Start\n"
+                  "menu's Plasticarium, or plasticarium-panel --launch) the hub takes the\n"
+                  "clients on 55555, the port every client knows, in front of the\n"
+                : "scripts/run,\n"
+                  "plasticarium-panel --launch, the desktop entry, the Windows Start menu) the\n"
+                  "hub takes the clients on 55555, the port every client knows, in front of "
+                  "the\n") +
            "viewer on the loopback address's port 55554; started by hand with its\n"
            "defaults it reaches the viewer on 55555 and takes clients on 55556. Either\n"
            "way its watch is on 55557.\n"
@@ -175,9 +186,15 @@ const char* hubHelpText()
            "Exit status: 0 the viewer ended (after a quit, or closed), 1 the viewer could\n"
            "not be reached or a port or the key file not taken, 2 bad usage.\n"
            "\n"
-           "Examples:\n"
-           "  plasticarium & plasticarium-hub &\n"
-           "  plasticarium-panel --port 55556 &     # the first client: the owner\n"
-           "  plasticarium-remote --port 55556 'mode surface' 'select 5 y' 'value 800'\n"
-           "  nc 127.0.0.1 55557        # watch what everyone does\n";
+           "Examples:\n" +
+           (windows ? "  start plasticarium\n"
+                      "  start plasticarium-hub\n"
+                      "  start plasticarium-panel --port 55556\n"
+                      "      the first client: the owner\n"
+                      "  plasticarium-remote --port 55556 \"mode surface\" \"select 5 y\" \"value "
+                      "800\"\n"
+                    : "  plasticarium & plasticarium-hub &\n"
+                      "  plasticarium-panel --port 55556 &     # the first client: the owner\n"
+                      "  plasticarium-remote --port 55556 'mode surface' 'select 5 y' 'value 800'\n"
+                      "  nc 127.0.0.1 55557        # watch what everyone does\n");
 }

@@ -41,4 +41,4 @@ bool parseHubOptions(int argc, char** argv, HubOptions* options, std::string* wh
 int watchPort(const HubOptions& options);
 
 // The text of --help.
-const char* hubHelpText();
+std::string hubHelpText();

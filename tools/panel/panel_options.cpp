@@ -1,5 +1,6 @@
 #include "tools/panel/panel_options.h"
 
+#include "platform/system_texts.h"
 #include "platform/toolkit_options.h"
 #include "tools/client/viewer_link.h"
 
@@ -105,33 +106,39 @@ std::string panelHelpText()
                "                  session's owner. When a launched session runs already,\n"
                "                  join it; a panel of the user who launched it takes the\n"
                "                  owner's place back once it is free\n"
-               "  --script FILE   the file Save script writes and Play script reads\n"
-               "                  ($XDG_DATA_HOME/plasticarium/plasticarium-session.txt,\n"
-               "                  else ~/.local/share/plasticarium/...; on Windows\n"
-               "                  %APPDATA%\\plasticarium\\...); Save asks before it\n"
-               "                  writes over a file and never writes over the one Play read\n"
-               "  --pictures DIR  the folder Save picture (F12) writes PNG files into (the\n"
-               "                  user's pictures folder, `xdg-user-dir PICTURES`, else\n"
-               "                  ~/Pictures/plasticarium); made when missing\n"
-               "  --help          this text\n"
-               "\n"
-               "The toolkit's options (-display NAME, -geometry WxH+X+Y ...) work as in other\n"
-               "X programs.\n"
-               "\n"
-               "The panel keeps trying to connect until the viewer listens. It then puts the\n"
-               "viewer in its start state (the taper mode) and asks it two status queries;\n"
-               "a viewer that does not answer already serves another client (it reads only\n"
-               "its first one) and must be restarted. Through the hub it reads the session's\n"
-               "state from the hub's watch instead and changes nothing. Closing the panel\n"
-               "leaves the viewer (and the hub) running, as any client leaving does; Quit\n"
-               "viewer (q) ends it, and in a session --launch started, the hub and the\n"
-               "panel too unless you keep the panel. The hub refuses a guest's quit: only\n"
-               "the session's owner may end it.\n"
-               "\n"
-               "Keys (outside the script file field):\n") +
+               "  --script FILE   the file Save script writes and Play script reads\n") +
+           (helpForWindows()
+                ? "                  (%APPDATA%\\plasticarium\\plasticarium-session.txt); Save\n"
+                  "                  asks before it writes over a file and never writes over\n"
+                  "                  the one Play read\n"
+                  "  --pictures DIR  the folder Save picture (F12) writes PNG files into (the\n"
+                  "                  user's Pictures folder); made when missing\n"
+                : "                  ($XDG_DATA_HOME/plasticarium/plasticarium-session.txt,\n"
+                  "                  else ~/.local/share/plasticarium/...); Save asks before\n"
+                  "                  it writes over a file and never writes over the one Play\n"
+                  "                  read\n"
+                  "  --pictures DIR  the folder Save picture (F12) writes PNG files into (the\n"
+                  "                  user's pictures folder, `xdg-user-dir PICTURES`, else\n"
+                  "                  ~/Pictures/plasticarium); made when missing\n") +
+           "  --help          this text\n"
+           "\n" +
+           toolkitOptionsHelp() +
+           "\n"
+           "The panel keeps trying to connect until the viewer listens. It then puts the\n"
+           "viewer in its start state (the taper mode) and asks it two status queries;\n"
+           "a viewer that does not answer already serves another client (it reads only\n"
+           "its first one) and must be restarted. Through the hub it reads the session's\n"
+           "state from the hub's watch instead and changes nothing. Closing the panel\n"
+           "leaves the viewer (and the hub) running, as any client leaving does; Quit\n"
+           "viewer (q) ends it, and in a session --launch started, the hub and the\n"
+           "panel too unless you keep the panel. The hub refuses a guest's quit: only\n"
+           "the session's owner may end it.\n"
+           "\n"
+           "Keys (outside the script file field):\n" +
            panelKeySummary() +
            "\n"
            "\n"
-           "Choosing a mode, the same one included, resets it as the viewer does.\n"
-           "See docs/panel.md for what each control sends.\n";
+           "Choosing a mode, the same one included, resets it as the viewer does.\n" +
+           (helpForWindows() ? "See docs\\panel.html in its folder" : "See docs/panel.md") +
+           " for what each control sends.\n";
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/system_texts.h"
 #include "protocol/session_ports.h"
 #include "tools/client/option_values.h"
 #include "tools/client/viewer_link.h"
@@ -187,7 +188,9 @@ std::string remoteHelpText()
         "\n"
         "Exit status: 0 done, 1 no connection or a due reply missing, 2 bad script or usage.\n"
         "\n"
-        "Examples:\n"
+        "Examples:\n";
+    // As each system's prompt quotes and names folders.
+    static const char examples[] =
         "  plasticarium-remote 'mode surface' 'select 5 z' 'value 520' 'select 5 z'\n"
         "      prints 499, then 519: point 5 of the patch raised by 0.21\n"
         "  plasticarium-remote 'mode taper' 'sweep value 0 999 10 20' query 'value 800'\n"
@@ -198,6 +201,17 @@ std::string remoteHelpText()
         "  plasticarium-remote 'raw S' 'raw \\x30\\x39\\x30\\x30'\n"
         "      a status query read short, then mode 9 (nothing drawn)\n"
         "  plasticarium-remote quit\n";
+    static const char windowsExamples[] =
+        "  plasticarium-remote \"mode surface\" \"select 5 z\" \"value 520\" \"select 5 z\"\n"
+        "      prints 499, then 519: point 5 of the patch raised by 0.21\n"
+        "  plasticarium-remote \"mode taper\" \"sweep value 0 999 10 20\" query \"value 800\"\n"
+        "      tapers the torus fully, then moves the taper centre; query prints 499\n"
+        "  plasticarium-remote \"sweep elevation 0 720 5 15\" \"sweep azimuth 0 360 5 15\"\n"
+        "  plasticarium-remote -f examples\\tour.txt\n"
+        "  type examples\\presets\\ffd-leaning-cube.txt | plasticarium-remote -f -\n"
+        "  plasticarium-remote \"raw S\" \"raw \\x30\\x39\\x30\\x30\"\n"
+        "      a status query read short, then mode 9 (nothing drawn)\n"
+        "  plasticarium-remote quit\n";
     return std::string(head) + remoteCommandSummary() + options + std::to_string(DefaultPort) +
-           tail;
+           tail + (helpForWindows() ? windowsExamples : examples);
 }

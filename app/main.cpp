@@ -52,8 +52,8 @@ int main(int argc, char** argv)
     // Before the toolkit and Mesa take their first blocks.
     setUpAllocator();
 
-    openWindowForClient(&argc, argv, WindowTitle, WindowX, WindowY, options.port,
-                        options.bindAddress);
+    openWindowForClient(&argc, argv, WindowTitle, WindowX, WindowY, options.width, options.height,
+                        options.port, options.bindAddress);
     makeWindowTopmost(WindowTitle);
 
     glutDisplayFunc(options.sleepWhenIdle ? drawFrame : displayFrame);

@@ -86,6 +86,11 @@ bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::stri
 {
     for (int at = 1; at < argc; ++at) {
         const std::string word = argv[at];
+        if (word == "-geometry") {
+            *why = "-geometry is not taken: the window stands at (0, 0); use --size WxH for its "
+                   "size";
+            return false;
+        }
         const int toolkit = toolkitOptionWords(argc, argv, at);
         if (toolkit < 0) {
             *why = word + " needs a value";
@@ -121,6 +126,15 @@ bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::stri
                        value;
                 return false;
             }
+        } else if (named(word, "--size")) {
+            std::string value;
+            if (!optionValue(argc, argv, &at, "--size", &value, why)) {
+                return false;
+            }
+            if (!parseWindowSize(value, &options->width, &options->height)) {
+                *why = windowSizeProblem("--size", value);
+                return false;
+            }
         } else {
             *why = "unknown option " + word;
             return false;
@@ -132,8 +146,8 @@ bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::stri
 std::string viewerHelpText()
 {
     return std::string(
-               "usage: plasticarium [--port N] [--bind ADDR] [--sleep-when-idle] [toolkit "
-               "options]\n"
+               "usage: plasticarium [--port N] [--bind ADDR] [--size WxH] [--sleep-when-idle]\n"
+               "                    [toolkit options]\n"
                "       plasticarium --help | --version\n"
                "\n"
                "The Plasticarium viewer: a torus, a subdivided cube or a surface patch,\n"
@@ -146,6 +160,8 @@ std::string viewerHelpText()
                "  --port N           listen on port N (55555)\n"
                "  --bind ADDR        listen on the local IPv4 address ADDR only (0.0.0.0,\n"
                "                     every address); 127.0.0.1 lets no other machine in\n"
+               "  --size WxH         the window's inside, W x H pixels (600x360), each side\n"
+               "                     32 ... 8192; the window stands at the screen's corner\n"
                "  --sleep-when-idle  draw only when something changed (a message, an expose,\n"
                "                     a resize) and sleep in between; without it the viewer\n"
                "                     draws frame after frame and never sleeps\n"
@@ -153,6 +169,8 @@ std::string viewerHelpText()
                "  --help             this text\n"
                "\n") +
            toolkitOptionsHelp() +
+           "The viewer refuses -geometry itself: its window's place is fixed, and\n"
+           "--size sets its size.\n" +
            "\n"
            "Escape in the window or the client's quit message ends the viewer.\n"
            "Exit status: 0 after a quit, 1 on a start-up failure (its message says\n"

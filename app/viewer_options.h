@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/toolkit_options.h"
 #include "protocol/protocol.h"
 
 struct ViewerOptions {
@@ -13,6 +14,9 @@ struct ViewerOptions {
     // The local IPv4 address it listens on, in host byte order: 0, every
     // address, unless --bind names one.
     std::uint32_t bindAddress = 0;
+    // The window's inside, --size WxH; it always stands at (0, 0).
+    int width = DefaultViewerWidth;
+    int height = DefaultViewerHeight;
     // Draw only when something changed, and sleep on the window and the
     // control link in between, instead of drawing flat out.
     bool sleepWhenIdle = false;
@@ -25,7 +29,9 @@ struct ViewerOptions {
 constexpr int ExitUsage = 2;
 
 // Fills *options from argv; on an unknown option, a missing value, a bad
-// port or address returns false with the reason ("unknown option --bogus").
+// port, address or size, or -geometry (the window's place is fixed and
+// --size sets its size, so the toolkit's geometry would be overruled unseen)
+// returns false with the reason ("unknown option --bogus").
 bool parseViewerOptions(int argc, char** argv, ViewerOptions* options, std::string* why);
 
 // The text of --help, in this system's words (platform/system_texts.h).

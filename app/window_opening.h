@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-// The 600 x 360 double-buffered window with a depth buffer, titled `title`,
-// at (x, y), once a client has connected on `port` at the local IPv4
-// address `address` (host byte order, 0 for every address). glutInit takes
-// its own options out of argv.
-void openWindowForClient(int* argc, char** argv, const char* title, int x, int y,
-                         unsigned short port, std::uint32_t address);
+// The double-buffered window with a depth buffer, width x height (600 x 360
+// unless --size said otherwise), titled `title`, at (x, y), once a client
+// has connected on `port` at the local IPv4 address `address` (host byte
+// order, 0 for every address). glutInit takes its own options out of argv.
+void openWindowForClient(int* argc, char** argv, const char* title, int x, int y, int width,
+                         int height, unsigned short port, std::uint32_t address);

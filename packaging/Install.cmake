@@ -26,7 +26,7 @@ configure_file(${CMAKE_CURRENT_LIST_DIR}/plasticarium.in ${CMAKE_BINARY_DIR}/lau
 install(PROGRAMS ${CMAKE_BINARY_DIR}/launcher/plasticarium DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 set(MAN_PAGES plasticarium plasticarium-remote)
-foreach(program plasticarium-remote plasticarium-panel plasticarium-hub)
+foreach(program plasticarium-remote plasticarium-panel plasticarium-hub plasticarium-export)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
     if(NOT program STREQUAL plasticarium-remote)
@@ -119,4 +119,6 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgl1-mesa-dri, python3:any")
 # The panel's font; without it the panel falls back to Dear ImGui's own.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fonts-dejavu-core")
+# The clients' MP4 films are encoded by the ffmpeg program.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "ffmpeg")
 include(CPack)

@@ -25,3 +25,7 @@ void showWithoutOutput(const char* /*title*/, const std::string& text)
 {
     std::fputs(text.c_str(), stdout);
 }
+
+void makeOutputBinary()
+{
+}

@@ -24,3 +24,7 @@ bool hasStandardOutput();
 // after the prompt's next line), else in a message box titled `title` on
 // Windows. Linux always has a standard output: there it goes to stdout.
 void showWithoutOutput(const char* title, const std::string& text);
+
+// Makes standard output carry bytes as they are, for a program that writes
+// a file there (a PNG): Windows would otherwise turn each LF into CR LF.
+void makeOutputBinary();

@@ -2,6 +2,9 @@
 
 #include <windows.h>
 
+#include <fcntl.h>
+#include <io.h>
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -48,4 +51,9 @@ void showWithoutOutput(const char* title, const std::string& text)
         FreeConsole();
     }
     MessageBoxA(nullptr, text.c_str(), title, MB_OK | MB_ICONINFORMATION);
+}
+
+void makeOutputBinary()
+{
+    _setmode(_fileno(stdout), _O_BINARY);
 }

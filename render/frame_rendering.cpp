@@ -43,16 +43,7 @@ void drawFrame()
 {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
-
-    // The up vector flips while the eye is past the top of its circle, so the
-    // view loops over the model without a sudden turn. Tested on the raw
-    // value: above 270 the sign is +1 again, whatever the number of turns.
-    const float elevation = scene.elevationDeg;
-    const double upSign = (elevation <= 90.0f || elevation > 270.0f) ? 1.0 : -1.0;
-    const double theta = static_cast<double>(elevation) * CameraPi / 180.0;
-    gluLookAt(0.0, CameraDistance * std::sin(theta), CameraDistance * std::cos(theta), 0.0, 0.0,
-              0.0, 0.0, upSign, 0.0);
-    glRotatef(scene.azimuthDeg, 0.0f, 1.0f, 0.0f);
+    placeCamera();
 
     switch (scene.mode) {
     case ModeTaper:
@@ -76,6 +67,19 @@ void drawFrame()
     }
 
     glutSwapBuffers();
+}
+
+void placeCamera()
+{
+    // The up vector flips while the eye is past the top of its circle, so the
+    // view loops over the model without a sudden turn. Tested on the raw
+    // value: above 270 the sign is +1 again, whatever the number of turns.
+    const float elevation = scene.elevationDeg;
+    const double upSign = (elevation <= 90.0f || elevation > 270.0f) ? 1.0 : -1.0;
+    const double theta = static_cast<double>(elevation) * CameraPi / 180.0;
+    gluLookAt(0.0, CameraDistance * std::sin(theta), CameraDistance * std::cos(theta), 0.0, 0.0,
+              0.0, 0.0, upSign, 0.0);
+    glRotatef(scene.azimuthDeg, 0.0f, 1.0f, 0.0f);
 }
 
 void reshapeWindow(int width, int height)

@@ -19,6 +19,11 @@ void displayFrame();
 void drawFrame();
 void reshapeWindow(int width, int height);
 
+// The camera of the scene's elevation and the model's azimuth, multiplied
+// onto the model-view matrix: the start of every frame, and what the shape
+// export reproduces for the patch, whose tessellation follows the view.
+void placeCamera();
+
 void drawTaperMode();
 void drawTwistMode();
 void drawBendMode();

@@ -195,6 +195,12 @@ void buildShaderPrograms()
         linkOrQuit(program);
     }
 
+    findUniformLocations();
+}
+
+void findUniformLocations()
+{
+    ShaderPrograms& sp = shaderPrograms;
     sp.locCLpoints = glGetUniformLocation(sp.ffdProgram, "CLpoints");
     sp.locCoordRange = glGetUniformLocation(sp.ffdProgram, "CoordRange");
     sp.locTaper = glGetUniformLocation(sp.taperProgram, "Taper");

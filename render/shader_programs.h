@@ -36,6 +36,11 @@ extern ShaderPrograms shaderPrograms;
 // failed and ends the program through quitOnFailure.
 void buildShaderPrograms();
 
+// Records the seven uniform locations of the linked programs: after the
+// build, and again after a program is linked anew (the shape export links
+// them with the outputs it reads back).
+void findUniformLocations();
+
 // A newly allocated (std::malloc) NUL-terminated copy of the file's text, or
 // null when path is null, names no plain file (a folder, a named pipe), or
 // the file cannot be opened or is empty. The caller

@@ -79,9 +79,21 @@ void drawSurfaceMode()
     glUseProgram(0);
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
+    placePatch();
+    drawSurfacePatch();
+    if (scene.showControls) {
+        drawSurfaceOverlay();
+    }
+}
+
+void placePatch()
+{
     glRotatef(30.0f, 1.0f, 0.0f, 0.0f);
     glScalef(0.5f, 0.5f, 0.5f);
+}
 
+void drawSurfacePatch()
+{
     GLfloat* net = &scene.surfaceCurrent[0].x;
     if (scene.solid) {
         // One knot vector for both directions: a single bicubic Bezier patch.
@@ -97,10 +109,6 @@ void drawSurfaceMode()
                 PatchOrder, net);
         glMapGrid2f(WireDivisions, 0.0f, 1.0f, WireDivisions, 0.0f, 1.0f);
         glEvalMesh2(GL_LINE, 0, WireDivisions, 0, WireDivisions);
-    }
-
-    if (scene.showControls) {
-        drawSurfaceOverlay();
     }
 }
 

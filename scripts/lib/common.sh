@@ -12,14 +12,18 @@ BUILD_PACKAGES+=(libimgui-dev fonts-dejavu-core)
 BUILD_PACKAGES+=(librsvg2-bin)
 # plasticarium-remote's prompt edits its line through libedit.
 BUILD_PACKAGES+=(libedit-dev)
-# The panel saves the viewer's picture as a PNG file through libpng.
-BUILD_PACKAGES+=(libpng-dev)
+# The clients save the viewer's picture as a PNG file through libpng, its
+# films as GIFs through giflib, told of each change by the X Damage
+# extension, and its shapes as glTF through tinygltf.
+BUILD_PACKAGES+=(libpng-dev libgif-dev libxdamage-dev libtinygltf-dev)
 # What the tests and the headless runs need on top.
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
   glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick
   icewm wmctrl)
 # The benchmark's allocation census runs the viewer under callgrind.
 TEST_PACKAGES+=(valgrind)
+# The films' tests make MP4 videos and read their frames back.
+TEST_PACKAGES+=(ffmpeg)
 # The Python library's offline install into a fresh venv, with Debian's pip.
 TEST_PACKAGES+=(python3-venv python3-pip python3-setuptools python3-wheel)
 # The installed package's checks (tests/package): its desktop entry and manual pages.

@@ -18,6 +18,8 @@
     tour.py panel BIN                on a desktop: a launched session (the panel
                                      with --launch), or the running one joined
 
+Each takes --size WxH last: the viewer's window size (600x360 without it).
+
 BIN is the folder holding the viewer, the client and the shaders; the viewer
 runs with it as its working directory. Progress lines start with "==>".
 The viewer, its display and the namespace come from the harness (tools/harness).
@@ -64,6 +66,28 @@ def refuse_taken_port(why=""):
                   "end that one first" % why)
 
 
+# The viewer's window, as --size sets it.
+SIZE = (harness.WINDOW_WIDTH, harness.WINDOW_HEIGHT)
+
+
+def size_arguments():
+    return [] if SIZE == (harness.WINDOW_WIDTH, harness.WINDOW_HEIGHT) else [
+        "--size", "%dx%d" % SIZE]
+
+
+def take_size(argv):
+    """argv without a trailing --size WxH, which sets SIZE."""
+    global SIZE
+    if len(argv) >= 2 and argv[-2] == "--size":
+        match = re.fullmatch(r"(\d{1,4})x(\d{1,4})", argv[-1])
+        if not match or not all(32 <= int(side) <= 8192 for side in match.groups()):
+            raise Failure("--size takes WxH, each side 32 ... 8192, as 1200x720, not %s"
+                          % argv[-1])
+        SIZE = (int(match.group(1)), int(match.group(2)))
+        return argv[:-2]
+    return argv
+
+
 def start_viewer(bin_dir, display, sleep_when_idle=True):
     """The viewer on `display` (None: the user's own), its console echoed,
     once it listens. It sleeps when idle unless told not to (the headless
@@ -72,8 +96,8 @@ def start_viewer(bin_dir, display, sleep_when_idle=True):
     own = harness.Display(name=os.environ.get("DISPLAY", ""), software_gl=False)
     viewer = harness.Session(
         display=display or own,
-        argv=[os.path.join(bin_dir, "plasticarium")] + (["--sleep-when-idle"] if sleep_when_idle
-                                                         else []),
+        argv=[os.path.join(bin_dir, "plasticarium")] + size_arguments()
+        + (["--sleep-when-idle"] if sleep_when_idle else []),
         workdir=bin_dir, echo=ECHO)
     try:
         viewer.wait_for_text(harness.WAITING, 30)
@@ -88,7 +112,9 @@ def start_viewer(bin_dir, display, sleep_when_idle=True):
 
 def start_display():
     try:
-        return harness.Display()
+        # Room for a window larger than the default screen holds.
+        width, height = max(1024, SIZE[0] + 512), max(768, SIZE[1] + 64)
+        return harness.Display(screen_size="%dx%dx24" % (width, height))
     except RuntimeError as error:
         raise Failure(str(error))
 
@@ -100,8 +126,7 @@ def window_picture(display, where=None):
     at `where` (x, y, width, height on the screen) on a desktop, whose
     window manager puts a frame around it."""
     try:
-        return display.screenshot(*(where or (0, 0, harness.WINDOW_WIDTH,
-                                              harness.WINDOW_HEIGHT)))
+        return display.screenshot(*(where or (0, 0) + SIZE))
     except (subprocess.TimeoutExpired, subprocess.CalledProcessError) as error:
         raise Failure("xwd could not read the screen: %s" % error)
     except ValueError as error:
@@ -293,8 +318,8 @@ def panel_picture(bin_dir, display, out_dir):
     say("the panel beside a fresh viewer, for a picture")
     try:
         picture = harness.picture_beside_viewer(
-            display, [os.path.join(bin_dir, "plasticarium")],
-            [os.path.join(bin_dir, "plasticarium-panel")], workdir=bin_dir)
+            display, [os.path.join(bin_dir, "plasticarium")] + size_arguments(),
+            [os.path.join(bin_dir, "plasticarium-panel")] + size_arguments(), workdir=bin_dir)
     except (AssertionError, RuntimeError, subprocess.SubprocessError) as error:
         raise Failure("the picture of the panel failed: %s" % error)
     path = os.path.join(out_dir, "panel.png")
@@ -315,7 +340,7 @@ def panel_on_desktop(bin_dir):
     say("closing the panel leaves the session running (scripts/run joins it again); the "
         "panel's Quit viewer ends it")
     panel = os.path.join(bin_dir, "plasticarium-panel")
-    os.execv(panel, [panel, "--launch"])
+    os.execv(panel, [panel, "--launch"] + size_arguments())
 
 
 def viewer_alone(bin_dir, headless):
@@ -347,6 +372,7 @@ def main(argv):
     # A terminated run still stops its Xvfb and viewer on the way out.
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(143))
     try:
+        argv = take_size(argv)
         if len(argv) == 4 and argv[1] == "tour":
             return tour_on_desktop(os.path.abspath(argv[2]), argv[3])
         if len(argv) == 6 and argv[1] == "tour" and argv[4] == "--pictures":

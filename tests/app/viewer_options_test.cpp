@@ -13,6 +13,9 @@
 
 namespace {
 
+const char* const GeometryRefused =
+    "-geometry is not taken: the window stands at (0, 0); use --size WxH for its size";
+
 struct Parsed {
     bool good = false;
     ViewerOptions options;
@@ -40,6 +43,31 @@ TEST(ViewerOptions, NoneGiveTheFlatOutViewerOnTheControlPort)
     EXPECT_FALSE(parsed.options.sleepWhenIdle);
     EXPECT_FALSE(parsed.options.help);
     EXPECT_FALSE(parsed.options.version);
+    EXPECT_EQ(parsed.options.width, 600);
+    EXPECT_EQ(parsed.options.height, 360);
+}
+
+TEST(ViewerOptions, SizesInBothFormsAndAtTheirLimits)
+{
+    const struct {
+        std::vector<std::string> words;
+        int width;
+        int height;
+    } good[] = {
+        {{"--size", "1200x720"}, 1200, 720},
+        {{"--size=1920x1080"}, 1920, 1080},
+        {{"--size", "32x32"}, 32, 32},
+        {{"--size", "8192x8192"}, 8192, 8192},
+        {{"--size", "0600x0360"}, 600, 360},
+        {{"--size", "800x600", "--size", "640x480"}, 640, 480},
+        {{"-display", ":3", "--size", "1000x700", "--port", "6000"}, 1000, 700},
+    };
+    for (const auto& row : good) {
+        const Parsed parsed = parse(row.words);
+        ASSERT_TRUE(parsed.good) << row.words[1] << ": " << parsed.why;
+        EXPECT_EQ(parsed.options.width, row.width) << row.words[1];
+        EXPECT_EQ(parsed.options.height, row.height) << row.words[1];
+    }
 }
 
 TEST(ViewerOptions, GoodLines)
@@ -56,15 +84,15 @@ TEST(ViewerOptions, GoodLines)
         {{"--port", "65535", "--sleep-when-idle"}, 65535, true, false, false},
         {{"--port", "1", "--port", "2"}, 2, false, false, false},
         // Every toolkit option passed over, the two with a value with it.
-        {{"-display", ":7", "--sleep-when-idle", "-geometry", "600x360+0+0", "-iconic", "-direct",
-          "-indirect", "-gldebug", "-sync", "--port=6000"},
+        {{"-display", ":7", "--sleep-when-idle", "-iconic", "-direct", "-indirect", "-gldebug",
+          "-sync", "--port=6000"},
          6000,
          true,
          false,
          false},
         // A toolkit option's value is its own, whatever it looks like.
         {{"-display", "--help"}, 55555, false, false, false},
-        {{"-geometry", "--bogus", "--version"}, 55555, false, false, true},
+        {{"-display", "-geometry", "--version"}, 55555, false, false, true},
         {{"-h"}, 55555, false, true, false},
         {{"--help", "--version"}, 55555, false, true, true},
     };
@@ -137,7 +165,24 @@ TEST(ViewerOptions, BadLinesAreNamed)
         {{"--bind", "1.2.3.4 "},
          "--bind takes an IPv4 address such as 127.0.0.1 (0.0.0.0: every address), not 1.2.3.4 "},
         {{"-display"}, "-display needs a value"},
-        {{"--port", "5000", "-geometry"}, "-geometry needs a value"},
+        {{"--port", "5000", "-sync", "-display"}, "-display needs a value"},
+        // The window's place is fixed and --size sets its size: a geometry
+        // would be overruled, so it is refused rather than passed on.
+        {{"-geometry", "1000x700"}, GeometryRefused},
+        {{"-geometry", "1000x700+50+50"}, GeometryRefused},
+        {{"--port", "5000", "-geometry"}, GeometryRefused},
+        {{"--size"}, "--size needs a value"},
+        {{"--size="}, "--size needs a value"},
+        {{"--size", "1200"}, "--size takes WxH, each side 32 ... 8192, not 1200"},
+        {{"--size", "1200x"}, "--size takes WxH, each side 32 ... 8192, not 1200x"},
+        {{"--size", "x720"}, "--size takes WxH, each side 32 ... 8192, not x720"},
+        {{"--size", "1200X720"}, "--size takes WxH, each side 32 ... 8192, not 1200X720"},
+        {{"--size", "31x100"}, "--size takes WxH, each side 32 ... 8192, not 31x100"},
+        {{"--size", "100x8193"}, "--size takes WxH, each side 32 ... 8192, not 100x8193"},
+        {{"--size", "-600x360"}, "--size takes WxH, each side 32 ... 8192, not -600x360"},
+        {{"--size", "600x360+0+0"}, "--size takes WxH, each side 32 ... 8192, not 600x360+0+0"},
+        {{"--size", "600 x360"}, "--size takes WxH, each side 32 ... 8192, not 600 x360"},
+        {{"--size", "99999999x5"}, "--size takes WxH, each side 32 ... 8192, not 99999999x5"},
     };
     for (const auto& row : bad) {
         const Parsed parsed = parse(row.words);
@@ -151,7 +196,8 @@ TEST(ViewerOptions, VersionAndHelpSayWhatTheyAre)
     EXPECT_STREQ(viewerVersionText(), "plasticarium 1.0");
     const std::string help = viewerHelpText();
     for (const char* option :
-         {"--port N", "--bind ADDR", "--sleep-when-idle", "--version", "--help", "-geometry"}) {
+         {"--port N", "--bind ADDR", "--size WxH", "(600x360)", "--sleep-when-idle", "--version",
+          "--help", "-geometry", "The viewer refuses -geometry"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
     // The toolkit's options and the manual in this system's words.

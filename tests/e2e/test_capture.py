@@ -12,6 +12,7 @@ a copy of PLASTICARIUM_WINEPREFIX.
 
 import contextlib
 import os
+import shutil
 import subprocess
 import tempfile
 import unittest
@@ -20,6 +21,11 @@ import harness
 
 CAPTURE = os.environ.get("PLASTICARIUM_CAPTURE_CHECK", "")
 UNDER_WINE = CAPTURE.endswith(".exe")
+# The client whose picture and film commands read the same window: the
+# Windows build's under wine, or the Linux build's.
+REMOTE = os.environ.get("PLASTICARIUM_WINDOWS_REMOTE" if UNDER_WINE else "PLASTICARIUM_REMOTE",
+                        "")
+CONVERT = shutil.which("convert")
 
 
 @contextlib.contextmanager
@@ -29,7 +35,11 @@ def wine_or_not(display):
     environment the viewer gets on top of the display's."""
     if not UNDER_WINE:
         def run(argv, path):
-            done = subprocess.run(argv + [path], env=display.env, capture_output=True,
+            if any("{}" in word for word in argv):
+                argv = [word.replace("{}", path) for word in argv]
+            else:
+                argv = argv + [path]
+            done = subprocess.run(argv, env=display.env, capture_output=True,
                                   text=True, timeout=60)
             return done.returncode, done.stderr
         yield run, None
@@ -37,8 +47,13 @@ def wine_or_not(display):
     prefix = harness.WinePrefix(os.environ["PLASTICARIUM_WINEPREFIX"])
     try:
         def run(argv, path):
-            done = prefix.run(["wine"] + argv + [harness.windows_path(path)], display,
-                              capture_output=True, text=True)
+            # The path as the program reads it; a "{}" in argv stands for it.
+            named = harness.windows_path(path)
+            if any("{}" in word for word in argv):
+                argv = [word.replace("{}", named) for word in argv]
+            else:
+                argv = argv + [named]
+            done = prefix.run(["wine"] + argv, display, capture_output=True, text=True)
             return done.returncode, done.stderr
         with prefix.running(display):
             yield run, prefix.env
@@ -91,6 +106,41 @@ class CaptureTheViewersWindow(unittest.TestCase):
             self.assertEqual(status, 1)
             self.assertIn('no window titled "%s"' % harness.TITLE, errors)
             self.assertFalse(os.path.exists(path))
+
+
+@unittest.skipUnless(CAPTURE and REMOTE and CONVERT,
+                     "the capture check, the remote and ImageMagick are needed")
+class RemotePicturesOnEitherSystem(unittest.TestCase):
+    """The remote's picture and film read the window as the capture does,
+    on X11 or through GDI under wine (where no change reports exist: a
+    film's frames are the ones taken after each step)."""
+
+    def test_a_picture_and_a_film_of_a_bend_sweep(self):
+        with harness.Display() as display, wine_or_not(display) as (run, env), \
+                harness.Session(display=display, argv=viewer_argv(), env=env) as s, \
+                tempfile.TemporaryDirectory() as folder:
+            s.wait_for_text(harness.WAITING)
+            status, errors = run([REMOTE, "--connect-timeout", "30", "mode bend", "solid on",
+                                  "value 999", "picture {}", "film {}.gif",
+                                  "sweep value 50 999 50 0", "film end"],
+                                 os.path.join(folder, "bent.png"))
+            self.assertEqual(status, 0, errors)
+            x, y, width, height = s.window_geometry()
+            picture = harness.Image.load_png(os.path.join(folder, "bent.png"))
+            self.assertGreater(picture.lit(), 1000)
+            # The film ends where the sweep ends: at 999, as the picture was.
+            frames = os.path.join(folder, "frames")
+            os.mkdir(frames)
+            subprocess.run([CONVERT, os.path.join(folder, "bent.png.gif"), "-coalesce",
+                            "-define", "png:color-type=2",
+                            "PNG24:" + os.path.join(frames, "f-%03d.png")], check=True,
+                           timeout=60)
+            names = sorted(os.listdir(frames))
+            self.assertEqual(len(names), 20)
+            shots = [harness.Image.load_png(os.path.join(frames, name)) for name in names]
+            for at in range(1, len(shots)):
+                self.assertGreater(shots[at].difference(shots[at - 1], 8), 100, at)
+            self.assertEqual(picture, s.display.screenshot(x, y, width, height))
 
 
 if __name__ == "__main__":

@@ -23,7 +23,8 @@ def without_display():
 class CommandLineTest(unittest.TestCase):
     def test_checked_before_a_display_is_needed(self):
         cases = [
-            (["--help"], 0, "usage: plasticarium [--port N] [--bind ADDR] [--sleep-when-idle]"),
+            (["--help"], 0, "usage: plasticarium [--port N] [--bind ADDR] [--size WxH]"),
+            (["--help"], 0, "--size WxH         the window's inside, W x H pixels (600x360)"),
             (["-h"], 0, "--sleep-when-idle  draw only when something changed"),
             (["--version"], 0, "plasticarium 1.0\n"),
             (["-display", ":71", "-sync", "--version"], 0, "plasticarium 1.0\n"),
@@ -32,7 +33,13 @@ class CommandLineTest(unittest.TestCase):
             (["--port"], 2, "plasticarium: --port needs a value (see --help)\n"),
             (["--bind", "localhost"], 2, "plasticarium: --bind takes an IPv4 address such as "
              "127.0.0.1 (0.0.0.0: every address), not localhost (see --help)\n"),
-            (["--sleep-when-idle", "-geometry"], 2, "plasticarium: -geometry needs a value"),
+            (["--sleep-when-idle", "-display"], 2, "plasticarium: -display needs a value"),
+            (["-geometry", "1000x700"], 2,
+             "plasticarium: -geometry is not taken: the window stands at (0, 0); use --size WxH "
+             "for its size (see --help)\n"),
+            (["--size", "1000"], 2,
+             "plasticarium: --size takes WxH, each side 32 ... 8192, not 1000 (see --help)\n"),
+            (["--size"], 2, "plasticarium: --size needs a value (see --help)\n"),
         ]
         for argv, status, says in cases:
             with self.subTest(argv=argv):

@@ -170,6 +170,9 @@ class ReadmeTxtCommands(unittest.TestCase):
         r"py -m pip install plasticarium-\S+-py3-none-any\.whl":
             "no Windows Python here; package.test_windows_installer ZipTest checks the wheel "
             "and pip installs it into a virtual environment",
+        r'plasticarium-remote\.exe "mode twist" "solid on" "film twist\.gif" .*"film end"':
+            "e2e.test_capture.RemotePicturesOnEitherSystem films a sweep with the remote under "
+            "wine, one frame a step, as a GIF",
     }
 
     def setUp(self):

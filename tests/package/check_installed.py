@@ -33,9 +33,11 @@ sys.path.insert(0, os.path.join(SOURCE, "tools"))
 EXCHANGE = ["mode surface", "select 5 z", "value 520", "select 5 z", "quit"]
 EXPECTED = "499\n519\n"
 ICON_SIZES = (16, 32, 48, 64, 128, 256)
-MAN_PAGES = ("plasticarium", "plasticarium-remote", "plasticarium-panel", "plasticarium-hub")
+MAN_PAGES = ("plasticarium", "plasticarium-remote", "plasticarium-panel", "plasticarium-hub",
+             "plasticarium-export")
 # Each program whose --help must run, and an option its help names.
-HELPED = (("plasticarium-panel", "--launch"), ("plasticarium-hub", "--listen"))
+HELPED = (("plasticarium-panel", "--launch"), ("plasticarium-hub", "--listen"),
+          ("plasticarium-export", "film FILE"))
 PNG_MAGIC = b"\x89PNG\r\n\x1a\n"
 
 

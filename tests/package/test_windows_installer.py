@@ -43,7 +43,7 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Plast
 # shaders, the tour, the documents a user opens first, the licence and the
 # notices of the libraries linked into the programs.
 FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-panel.exe", "plasticarium-remote.exe",
-                "plasticarium-hub.exe", "DejaVuSans.ttf",
+                "plasticarium-hub.exe", "plasticarium-export.exe", "DejaVuSans.ttf",
                 "README.txt", "LICENSE", "THIRD-PARTY-NOTICES.txt", "tour.cmd",
                 "examples/tour.txt", "examples/presets/README.md", "docs/index.html",
                 "docs/README.html", "docs/protocol.html", "docs/panel.html",
@@ -56,7 +56,7 @@ PUBLISHER = "The Plasticarium developers"
 # What a Windows user must not be told in the folder's documents.
 LINUX_ONLY = ["apt-get", "sudo ", ".deb", "man plasticarium", "manual pages", "docs/man"]
 NOTICES = ["freeglut", "GLEW", "Mesa GLU", "SGI FREE SOFTWARE LICENSE B", "Dear ImGui",
-           "libpng", "zlib", "winpthreads", "mingw-w64 runtime", "DejaVu"]
+           "libpng", "zlib", "giflib", "winpthreads", "mingw-w64 runtime", "DejaVu"]
 MENU_ENTRIES = {"Plasticarium.lnk", "Plasticarium tour.lnk", "Plasticarium documentation.lnk",
                 "Uninstall Plasticarium.lnk"}
 

@@ -13,9 +13,10 @@ namespace {
 
 TEST(PanelLaunch, TheViewerListensPrivatelyBehindTheHubOnTheSessionsPorts)
 {
-    EXPECT_EQ(
-        launchedViewerArguments(),
-        (std::vector<std::string>{"--port", "55554", "--bind", "127.0.0.1", "--sleep-when-idle"}));
+    EXPECT_EQ(launchedViewerArguments(600, 360),
+              (std::vector<std::string>{"--port", "55554", "--bind", "127.0.0.1",
+                                        "--sleep-when-idle", "--size", "600x360"}));
+    EXPECT_EQ(launchedViewerArguments(1200, 720).back(), "1200x720");
     EXPECT_EQ(
         launchedHubArguments("/run/user/7/plasticarium/session-key"),
         (std::vector<std::string>{"--port", "55554", "--listen", "55555", "--connect-timeout", "30",

@@ -39,12 +39,30 @@ TEST(PanelOptions, OwnOptionsAndTheToolkitsTogether)
     EXPECT_EQ(parsed.options.scriptFile, "s.txt");
     EXPECT_EQ(parsed.options.display, ":7");
     EXPECT_FALSE(parsed.options.launch);
+    EXPECT_TRUE(parsed.options.geometryGiven);
     parsed = parse({"-display", ":7", "--launch", "--script", "s.txt"});
     ASSERT_TRUE(parsed.good) << parsed.why;
     EXPECT_TRUE(parsed.options.launch);
     EXPECT_EQ(parsed.options.port, 55555) << "a launched session's hub";
+    EXPECT_FALSE(parsed.options.geometryGiven);
+    EXPECT_FALSE(parsed.options.sizeGiven);
+    EXPECT_EQ(parsed.options.viewerWidth, 600);
+    EXPECT_EQ(parsed.options.viewerHeight, 360);
     EXPECT_FALSE(parsed.options.help);
     EXPECT_TRUE(parse({"-iconic", "--help"}).options.help);
+}
+
+TEST(PanelOptions, TheViewersSizeInBothForms)
+{
+    for (const auto& words : {std::vector<std::string>{"--size", "1200x720"},
+                              std::vector<std::string>{"--launch", "--size=1200x720"}}) {
+        Parsed parsed = parse(words);
+        ASSERT_TRUE(parsed.good) << parsed.why;
+        EXPECT_TRUE(parsed.options.sizeGiven);
+        EXPECT_FALSE(parsed.options.geometryGiven);
+        EXPECT_EQ(parsed.options.viewerWidth, 1200);
+        EXPECT_EQ(parsed.options.viewerHeight, 720);
+    }
 }
 
 TEST(PanelOptions, BadOptionsAreNamed)
@@ -65,6 +83,9 @@ TEST(PanelOptions, BadOptionsAreNamed)
         {{"--host=example.org", "--launch"},
          "--launch starts or joins the session on this machine's own ports: give --host and "
          "--port without it"},
+        {{"--size"}, "--size needs a value"},
+        {{"--size", "1200"}, "--size takes WxH, each side 32 ... 8192, not 1200"},
+        {{"--size=10x10"}, "--size takes WxH, each side 32 ... 8192, not 10x10"},
     };
     for (const auto& row : bad) {
         Parsed parsed = parse(row.words);

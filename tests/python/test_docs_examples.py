@@ -66,17 +66,18 @@ class PageExamples(unittest.TestCase):
                         self.skipTest("plasticarium-hub or plasticarium-panel is not built")
                     with harness.Display() as display, \
                             harness.LaunchedSession(display) as session:
-                        done = self.run_example(path, scratch)
+                        # On the session's display: a picture is read from it.
+                        done = self.run_example(path, scratch, display.env)
                         self.assertTrue(session.running(), "an example ended the session")
                 else:
                     done = self.run_example(path, scratch)
                 if output is not None:
                     self.assertEqual(done.stdout, output)
 
-    def run_example(self, path, scratch):
+    def run_example(self, path, scratch, env=None):
         # "0": the lecture demo's pause per step, which the others ignore.
         done = subprocess.run([sys.executable, path, "0"], cwd=scratch, capture_output=True,
-                              text=True, timeout=120)
+                              text=True, timeout=120, env=env)
         self.assertEqual(done.returncode, 0, done.stderr)
         return done
 

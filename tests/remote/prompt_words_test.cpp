@@ -122,7 +122,7 @@ TEST(RemotePromptTypo, TheMessageNamesTheWordTheSuggestionAndEveryCommand)
     names.push_back("help");
     EXPECT_EQ(unknownCommandText("clear", names),
               "unknown command \"clear\"; commands: mode, solid, object, controls, elevation, "
-              "azimuth, value, query, select, sweep, wait, raw, mark, quit, help");
+              "azimuth, value, query, select, sweep, wait, raw, mark, quit, picture, film, help");
     EXPECT_EQ(
         unknownCommandText("selcet", names)
             .rfind("unknown command \"selcet\" (did you mean \"select\"?); commands: mode, ", 0),

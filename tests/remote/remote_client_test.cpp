@@ -336,7 +336,7 @@ TEST(RemoteClientPrompt, ABadLineIsRefusedAndTheSessionGoesOn)
           "> mode 9: mode 9 is outside 0 ... 4",
           "> unknown command \"selcet\" (did you mean \"select\"?); commands: "
           "mode, solid",
-          "> unknown command \"clear\"; commands: mode, solid", ", quit, help\n"}) {
+          "> unknown command \"clear\"; commands: mode, solid", ", quit, picture, film, help\n"}) {
         EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
     }
     EXPECT_EQ(run.out, "499\n");

@@ -41,16 +41,34 @@ bool checkLine(const ViewerModel& model, ScriptLine* line, std::string* why)
     return parseCommand(line->text, &line->command, why) && checkCommand(model, line->command, why);
 }
 
+bool checkFilming(const ScriptCommand& command, bool* filming, std::string* why)
+{
+    if (command.kind != CommandFilm)
+        return true;
+    const bool ending = command.path.empty();
+    if (ending && !*filming) {
+        *why = "no film is being made: film FILE starts one";
+        return false;
+    }
+    if (!ending && *filming) {
+        *why = "a film is being made already: film end ends it";
+        return false;
+    }
+    *filming = !ending;
+    return true;
+}
+
 bool checkScript(const ViewerModel& start, std::vector<ScriptLine>* script,
                  std::vector<std::string>* problems)
 {
     ViewerModel model = start;
     bool good = true;
+    bool filming = false;
     for (ScriptLine& line : *script) {
         // A bad line is left out of the model, so that the lines after it
         // are judged as if it had been mended.
         std::string why;
-        if (checkLine(model, &line, &why)) {
+        if (checkLine(model, &line, &why) && checkFilming(line.command, &filming, &why)) {
             followCommand(&model, line.command);
         } else {
             problems->push_back(badLineText(line.number, line.text, why));

@@ -32,6 +32,10 @@ std::string badLineText(int number, const std::string& text, const std::string& 
 // line gives the reason in *why.
 bool checkLine(const ViewerModel& model, ScriptLine* line, std::string* why);
 
+// Whether a film line fits: film FILE while no film is being made, film end
+// while one is; *filming follows. Other lines always fit.
+bool checkFilming(const ScriptCommand& command, bool* filming, std::string* why);
+
 // Parses and checks every line against the model as it will be at that line,
 // starting from `start` (a fresh viewer's for a script run on its own, the
 // followed state for one played into a running session). True when all are

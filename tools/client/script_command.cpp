@@ -6,6 +6,7 @@
 
 #include "protocol/protocol.h"
 #include "protocol/watch_lines.h"
+#include "tools/client/output_formats.h"
 
 namespace {
 
@@ -116,6 +117,75 @@ bool fail(std::string* why, const char* text)
 {
     *why = text;
     return false;
+}
+
+// The file word at the start of `rest`: up to the next blank, or between
+// double quotes; *after is what follows it.
+bool takeFileWord(const std::string& rest, std::string* path, std::string* after)
+{
+    size_t at = 0;
+    while (at < rest.size() && std::isspace(static_cast<unsigned char>(rest[at])))
+        ++at;
+    if (at == rest.size())
+        return false;
+    size_t end = 0;
+    if (rest[at] == '"') {
+        end = rest.find('"', at + 1);
+        if (end == std::string::npos || end == at + 1)
+            return false;
+        *path = rest.substr(at + 1, end - at - 1);
+        ++end;
+    } else {
+        end = at;
+        while (end < rest.size() && !std::isspace(static_cast<unsigned char>(rest[end])))
+            ++end;
+        *path = rest.substr(at, end - at);
+    }
+    *after = rest.substr(end);
+    return true;
+}
+
+// picture FILE, shape FILE, film FILE [--fps N], film end.
+bool parseOutput(const std::string& name, const std::string& rest, ScriptCommand* parsed,
+                 std::string* why)
+{
+    const OutputKind kind = name == "picture" ? OutputPicture
+                            : name == "film"  ? OutputFilm
+                                              : OutputShape;
+    const std::string usage = name == "film" ? "film takes a file (.gif or .mp4) and --fps N or "
+                                               "nothing, or end"
+                                             : name + " takes one file (" + outputExtensions(kind) +
+                                                   "; \"in quotes\" with blanks in it)";
+    std::string after;
+    if (!takeFileWord(rest, &parsed->path, &after)) {
+        *why = usage;
+        return false;
+    }
+    const std::vector<std::string> words = splitWords(after);
+    parsed->kind = name == "picture" ? CommandPicture : name == "film" ? CommandFilm : CommandShape;
+    if (kind == OutputFilm && parsed->path == "end" && rest.find('"') == std::string::npos) {
+        parsed->path.clear();
+        if (!words.empty()) {
+            *why = "film end takes nothing more";
+            return false;
+        }
+        return true;
+    }
+    if (kind == OutputFilm && words.size() == 2 && words[0] == "--fps") {
+        if (!parseNumber(words[1], 1, HighestFilmRate, &parsed->fps)) {
+            *why = "--fps takes 1 ... " + std::to_string(HighestFilmRate) + " frames a second";
+            return false;
+        }
+    } else if (!words.empty()) {
+        *why = usage;
+        return false;
+    }
+    const std::string problem = outputProblem(kind, parsed->path);
+    if (!problem.empty()) {
+        *why = name + " writes a " + outputExtensions(kind) + " file, not " + parsed->path;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -250,6 +320,9 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
         if (!parseRawBytes(words[1], &parsed.bytes, why))
             return false;
         parsed.kind = CommandRaw;
+    } else if (name == "picture" || name == "film") {
+        if (!parseOutput(name, text.substr(text.find(name) + name.size()), &parsed, why))
+            return false;
     } else if (name == "mark") {
         if (arguments != 1)
             return fail(why, "mark takes one name without spaces");
@@ -321,6 +394,22 @@ std::string commandText(const ScriptCommand& command)
         return "mark " + command.bytes;
     case CommandQuit:
         return "quit";
+    case CommandPicture:
+    case CommandShape:
+    case CommandFilm: {
+        const char* name = command.kind == CommandPicture ? "picture"
+                           : command.kind == CommandShape ? "shape"
+                                                          : "film";
+        if (command.kind == CommandFilm && command.path.empty())
+            return "film end";
+        const bool quote = command.path.find_first_of(" \t") != std::string::npos ||
+                           (command.kind == CommandFilm && command.path == "end");
+        std::string text =
+            std::string(name) + " " + (quote ? "\"" + command.path + "\"" : command.path);
+        if (command.fps > 0)
+            text += " --fps " + std::to_string(command.fps);
+        return text;
+    }
     }
     return "";
 }
@@ -328,8 +417,8 @@ std::string commandText(const ScriptCommand& command)
 const std::vector<std::string>& commandNames()
 {
     static const std::vector<std::string> names = {
-        "mode",  "solid",  "object", "controls", "elevation", "azimuth", "value",
-        "query", "select", "sweep",  "wait",     "raw",       "mark",    "quit",
+        "mode",   "solid", "object", "controls", "elevation", "azimuth", "value",   "query",
+        "select", "sweep", "wait",   "raw",      "mark",      "quit",    "picture", "film",
     };
     return names;
 }

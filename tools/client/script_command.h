@@ -22,6 +22,9 @@ enum ScriptCommandKind {
     CommandRaw,     // raw BYTES
     CommandMark,    // mark NAME
     CommandQuit,
+    CommandPicture,  // picture FILE
+    CommandFilm,     // film FILE [--fps N], film end
+    CommandShape,    // shape FILE
 };
 
 // solid, object and controls without a word flip what the viewer shows;
@@ -48,6 +51,11 @@ struct ScriptCommand {
     int stepMs = 0;
     // raw: the bytes to send; mark: the name to print.
     std::string bytes;
+    // picture, film, shape: the file to write (a word, or "in quotes" when
+    // it holds blanks); empty for film end.
+    std::string path;
+    // film: frames a second, 0 for the session's own time.
+    int fps = 0;
 };
 
 // The line without a trailing comment (a '#' at the start or after blank

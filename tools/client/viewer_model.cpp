@@ -304,6 +304,9 @@ void followCommand(ViewerModel* model, const ScriptCommand& command)
         break;
     case CommandWait:
     case CommandMark:
+    case CommandPicture:
+    case CommandFilm:
+    case CommandShape:
         break;
     default:
         followMessage(model, messageFor(*model, command));

@@ -61,10 +61,11 @@ Parts (each a module of its own):
 - session: ``Session`` is the viewer on a display of its own with a client:
   ``connect()``, ``send()``, ``reply()``, ``no_reply()``, ``text()``,
   ``wait_for_window()``, ``window_geometry()``, ``screenshot()``,
-  ``wait_exit()``, ``frame_on_screen()`` (returns once the screen shows
-  the state after the messages handled so far), ``wait_passes()`` (returns
-  once the viewer's loop has come round, judged by its picture, for a test
-  with no client to ask), ``press_key(key)`` (into its window),
+  ``wait_exit()``, ``size`` (from its ``--size``, else 600 x 360),
+  ``frame_on_screen()`` (returns once the screen shows the state after the
+  messages handled so far), ``wait_passes()`` (returns once the viewer's
+  loop has come round, judged by its picture, for a test with no client to
+  ask), ``press_key(key)`` (into its window),
   ``text_after_connect()``
   (the console after "Client Connected!"); it fails on a sanitizer
   report at ``close()``. ``ShaderFolder()`` is a scratch copy of the five
@@ -157,7 +158,7 @@ from .picture import Image, png_bytes, png_pixels, xwd_region
 from .program import Program, asleep, blocked_in_poll, cpu_seconds, system_call, thread_seconds
 from .session import (CONNECTED, LIBRARY_REPLIES, LIBRARY_SESSION, SHADER_NAMES, TITLE, VIEWER,
                       WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session, ShaderFolder, copy_shaders,
-                      sanitizer_report, scratch_dir, shader_dir, viewer_env)
+                      sanitizer_report, scratch_dir, shader_dir, viewer_env, window_size)
 from .terminal import Terminal
 from .viewers import NativeViewer, WineViewer, viewer_under_test
 from .waiting import steady, wait_until

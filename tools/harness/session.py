@@ -49,6 +49,22 @@ def copy_shaders(target):
         shutil.copy(os.path.join(shader_dir(), name), os.path.join(target, name))
 
 
+def window_size(argv):
+    """The viewer's window size that a command line gives it: --size WxH
+    (or --size=WxH), else 600 x 360."""
+    size = None
+    for at, word in enumerate(argv):
+        if word == "--size" and at + 1 < len(argv):
+            size = argv[at + 1]
+        elif word.startswith("--size="):
+            size = word[len("--size="):]
+    if size and "x" in size:
+        width, height = size.split("x", 1)
+        if width.isdigit() and height.isdigit():
+            return int(width), int(height)
+    return WINDOW_WIDTH, WINDOW_HEIGHT
+
+
 def scratch_dir():
     """A temporary folder, removed by the caller with shutil.rmtree."""
     return tempfile.mkdtemp(prefix="plasticarium-")
@@ -124,6 +140,8 @@ class Session:
         if not argv and not VIEWER:
             raise RuntimeError("PLASTICARIUM_VIEWER is not set")
         argv = list(argv or [VIEWER])
+        # The window's size, from the command line's --size.
+        self.size = window_size(argv)
         self.own_display = display is None
         self.display = display or Display(window_manager=window_manager)
         self.title = title
@@ -248,8 +266,9 @@ class Session:
         return self.display.window_geometry(self.title)
 
     def screenshot(self):
-        """The 600 x 360 picture of the window, which stands at (0, 0)."""
-        return self.display.screenshot(0, 0, WINDOW_WIDTH, WINDOW_HEIGHT)
+        """The picture of the window, which stands at (0, 0): 600 x 360, or
+        the size its --size gave."""
+        return self.display.screenshot(0, 0, *self.size)
 
     def press_key(self, key):
         """Types `key` (an xdotool name: "Escape", "q") into the viewer's

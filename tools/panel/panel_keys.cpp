@@ -190,6 +190,9 @@ bool handlePanelKey(PanelState* state, int key)
     case KeyF12:
         savePicture(state);
         return true;
+    case 'f':
+        toggleRecording(state);
+        return true;
     case 'g':
         if (ui->launched && (state->phase == PhaseLost || state->phase == PhaseConnecting))
             ui->startWanted = true;

@@ -19,10 +19,15 @@ bool absolute(const char* folder)
 
 }  // namespace
 
-std::vector<std::string> launchedViewerArguments()
+std::vector<std::string> launchedViewerArguments(int width, int height)
 {
-    return {"--port", std::to_string(SessionViewerPort), "--bind", SessionViewerAddress,
-            "--sleep-when-idle"};
+    return {"--port",
+            std::to_string(SessionViewerPort),
+            "--bind",
+            SessionViewerAddress,
+            "--sleep-when-idle",
+            "--size",
+            std::to_string(width) + "x" + std::to_string(height)};
 }
 
 std::vector<std::string> launchedHubArguments(const std::string& keyFile)

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-// The viewer behind a launched session's hub.
-std::vector<std::string> launchedViewerArguments();
+// The viewer behind a launched session's hub, its window width x height.
+std::vector<std::string> launchedViewerArguments(int width, int height);
 
 // The hub of a launched session, with the file it writes the key into.
 std::vector<std::string> launchedHubArguments(const std::string& keyFile);

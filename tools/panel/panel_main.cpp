@@ -30,6 +30,7 @@
 #include "platform/process_setup.h"
 #include "platform/program_log.h"
 #include "platform/user_folders.h"
+#include "platform/window_frame.h"
 #include "protocol/session_ports.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_connection.h"
@@ -47,10 +48,12 @@ namespace {
 
 constexpr int PanelWidth = 408;
 constexpr int PanelHeight = 744;
-// Right of the viewer's 600-pixel window at the top-left corner, with room
-// for its frame.
-constexpr int PanelX = 616;
+// Right of the viewer's window at the top-left corner: past its frame when
+// the window is open, else past its size with room for a frame.
+constexpr int RoomForFrame = 16;
+constexpr int GapBesideFrame = 8;
 constexpr int PanelY = 0;
+const char* const ViewerTitle = "Plasticarium";
 constexpr float FontPixels = 16;
 // ImGui settles hover and active looks a frame after the input that
 // changed them.
@@ -308,7 +311,8 @@ void startSession(const std::string& keyFile)
         std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
         return;
     }
-    startProgram(folder, ViewerProgram, launchedViewerArguments());
+    startProgram(folder, ViewerProgram,
+                 launchedViewerArguments(panel.ui.viewerWidth, panel.ui.viewerHeight));
 }
 
 // A session already running is joined, with its key when this user's
@@ -342,6 +346,17 @@ void launchSession()
         startSession(keyFile);
         return;
     }
+}
+
+// Where the panel's window goes: right of the viewer's frame when its window
+// is open and no --size says otherwise, else right of a window of that size.
+int panelX(const PanelOptions& options)
+{
+    WindowFrame frame;
+    std::string why;
+    if (!options.sizeGiven && findWindowFrame(ViewerTitle, &frame, &why))
+        return frame.right + GapBesideFrame;
+    return options.viewerWidth + RoomForFrame;
 }
 
 }  // namespace
@@ -410,6 +425,8 @@ int main(int argc, char** argv)
     panel.ui.framesToDraw = FramesAfterInput;
     if (const char* file = std::getenv("PLASTICARIUM_PANEL_PLACES"))
         panel.ui.placesFile = file;
+    panel.ui.viewerWidth = options.viewerWidth;
+    panel.ui.viewerHeight = options.viewerHeight;
     if (options.launch) {
         // The viewer opens its window where the panel opens its own.
         if (!options.display.empty())
@@ -418,8 +435,10 @@ int main(int argc, char** argv)
     }
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
-    glutInitWindowPosition(PanelX, PanelY);
-    glutInitWindowSize(PanelWidth, PanelHeight);
+    if (!options.geometryGiven) {
+        glutInitWindowPosition(panelX(options), PanelY);
+        glutInitWindowSize(PanelWidth, PanelHeight);
+    }
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
     glutCreateWindow("Plasticarium panel");
     glutIgnoreKeyRepeat(0);
@@ -451,6 +470,7 @@ int main(int argc, char** argv)
         if (!panel.ui.running)
             break;
         serviceConnection(&panel);
+        recordingPass(&panel, panelNowMs());
         // Quit all: once the viewer and the hub have closed the link.
         if (panel.ui.closeAfterQuit && panel.phase == PhaseLost)
             break;
@@ -467,6 +487,8 @@ int main(int argc, char** argv)
         double now = panelNowMs();
         double wake = nextWakeMs(panel, now);
         int timeout = wake < 0 ? -1 : static_cast<int>(wake - now) + 1;
+        if (panel.ui.recording && (timeout < 0 || timeout > FilmPassMs))
+            timeout = FilmPassMs;
         waitForEvents(panel.link.socket, panel.session.link.socket, pendingConnect(panel), timeout);
     }
     // An orderly close: the viewer runs on, as it does when any client leaves.

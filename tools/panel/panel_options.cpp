@@ -16,6 +16,8 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
         if (toolkit > 0) {
             if (word == "-display")
                 options->display = argv[at + 1];
+            if (word == "-geometry")
+                options->geometryGiven = true;
             at += toolkit - 1;
             continue;
         }
@@ -35,7 +37,8 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
             name = word.substr(0, equals);
             value = word.substr(equals + 1);
         }
-        if (name != "--host" && name != "--port" && name != "--script" && name != "--pictures") {
+        if (name != "--host" && name != "--port" && name != "--script" && name != "--pictures" &&
+            name != "--size") {
             *why = "unknown option " + word;
             return false;
         }
@@ -59,6 +62,12 @@ bool parsePanelOptions(int argc, char** argv, PanelOptions* options, std::string
                 return false;
             }
             options->portGiven = true;
+        } else if (name == "--size") {
+            if (!parseWindowSize(value, &options->viewerWidth, &options->viewerHeight)) {
+                *why = windowSizeProblem("--size", value);
+                return false;
+            }
+            options->sizeGiven = true;
         } else if (name == "--pictures") {
             options->picturesFolder = value;
         } else {
@@ -80,14 +89,14 @@ const char* panelKeySummary()
            "a slider: arrows 1, PgUp/PgDn 10, Backspace rest; [ ] point, x y z "
            "coordinate, n reset net, h reset view, k keep camera; Ctrl+Z undo, "
            "Ctrl+Y redo; s save, p play, Esc stop, r new recording, l real-time; "
-           "m presets, F12 picture; q quit, g start viewer";
+           "m presets, F12 picture, f animation; q quit, g start viewer";
 }
 
 std::string panelHelpText()
 {
     return std::string(
                "usage: plasticarium-panel [--host NAME] [--port N] [--launch] [--script FILE]\n"
-               "                          [--pictures DIR]\n"
+               "                          [--pictures DIR] [--size WxH]\n"
                "\n"
                "A control panel for the Plasticarium viewer: buttons and sliders for every\n"
                "message of its control link, the viewer's replies shown, and what you do\n"
@@ -111,18 +120,24 @@ std::string panelHelpText()
                 ? "                  (%APPDATA%\\plasticarium\\plasticarium-session.txt); Save\n"
                   "                  asks before it writes over a file and never writes over\n"
                   "                  the one Play read\n"
-                  "  --pictures DIR  the folder Save picture (F12) writes PNG files into (the\n"
-                  "                  user's Pictures folder); made when missing\n"
+                  "  --pictures DIR  the folder Save picture (F12) writes PNG files into, and\n"
+                  "                  Record animation (f) GIF files (the user's Pictures\n"
+                  "                  folder); made when missing\n"
                 : "                  ($XDG_DATA_HOME/plasticarium/plasticarium-session.txt,\n"
                   "                  else ~/.local/share/plasticarium/...); Save asks before\n"
                   "                  it writes over a file and never writes over the one Play\n"
                   "                  read\n"
-                  "  --pictures DIR  the folder Save picture (F12) writes PNG files into (the\n"
-                  "                  user's pictures folder, `xdg-user-dir PICTURES`, else\n"
+                  "  --pictures DIR  the folder Save picture (F12) writes PNG files into, and\n"
+                  "                  Record animation (f) GIF files (the user's pictures\n"
+                  "                  folder, `xdg-user-dir PICTURES`, else\n"
                   "                  ~/Pictures/plasticarium); made when missing\n") +
+           "  --size WxH      the viewer's window size (600x360): the panel stands right\n"
+           "                  of it, and --launch starts the viewer at it. Without it\n"
+           "                  the panel stands right of the viewer's window when one\n"
+           "                  is open\n"
            "  --help          this text\n"
            "\n" +
-           toolkitOptionsHelp() +
+           toolkitOptionsHelp() + "-geometry places the panel's own window instead of --size.\n" +
            "\n"
            "The panel keeps trying to connect until the viewer listens. It then puts the\n"
            "viewer in its start state (the taper mode) and asks it two status queries;\n"

@@ -3,6 +3,7 @@
 
 #include <string>
 
+#include "platform/toolkit_options.h"
 #include "protocol/protocol.h"
 
 struct PanelOptions {
@@ -21,6 +22,16 @@ struct PanelOptions {
     // The toolkit's -display, "" when not given: a viewer started by
     // --launch goes to the same display.
     std::string display;
+    // The viewer's window size, --size WxH: the panel stands right of it, and
+    // a viewer started by --launch opens at it. Without --size the panel
+    // stands right of a viewer's window that is open already, else right of
+    // one of the default size.
+    int viewerWidth = DefaultViewerWidth;
+    int viewerHeight = DefaultViewerHeight;
+    bool sizeGiven = false;
+    // The toolkit's -geometry was given: the panel's window takes it and
+    // leaves its own place beside the viewer.
+    bool geometryGiven = false;
 };
 
 // Fills *options from argv, passing over the toolkit's own options

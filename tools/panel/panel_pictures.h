@@ -2,6 +2,17 @@
 // Save picture (F12): the viewer's window read back from the window system
 // and written as a PNG into the pictures folder, named by the time and the
 // mode, so that pictures for slides pile up without one replacing another.
+//
+// Record animation (f): a film of the viewer's window into the same folder
+// as an animated GIF, named the same way; every change the window reports
+// (X Damage) while it runs is one frame, lasting until the next came.
+//
+// Issues:
+// - The panel's wait watches its window and its sockets, not the change
+//   reports: while recording it wakes every FilmPassMs to take them, so two
+//   changes drawn within that time make one frame.
+// - On Windows, which reports no changes, the window is read at each of
+//   those wakes and a frame taken when it differs.
 
 #include <ctime>
 #include <string>
@@ -13,8 +24,18 @@
 std::string picturesFolder(const std::string& option, const std::string& systemFolder,
                            const char* home);
 
-// "plasticarium-2026-12-24-193412-surface.png" for that moment and mode.
-std::string pictureFileName(std::time_t when, int mode);
+// "plasticarium-2026-12-24-193412-surface.png" for that moment and mode,
+// with the extension given.
+std::string pictureFileName(std::time_t when, int mode, const char* extension = ".png");
+
+// How often the panel takes the window's changes while recording, in ms.
+constexpr int FilmPassMs = 10;
+
+// Starts a film, or ends and writes the one being made.
+void toggleRecording(PanelState* state);
+
+// While recording: takes what the window reported since the last pass.
+void recordingPass(PanelState* state, double nowMs);
 
 // Reads the viewer's window and writes it into ui.picturesFolder (made when
 // missing); the log names the file, state->error says what failed.

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/window_changes.h"
 #include "protocol/protocol.h"
+#include "tools/client/film_recorder.h"
 #include "tools/client/script.h"
 #include "tools/client/session_follow.h"
 #include "tools/client/viewer_link.h"
@@ -112,6 +114,12 @@ struct PanelUi {
     std::string defaultFile;
     // Where Save picture writes (made when missing).
     std::string picturesFolder;
+    // Record animation (f): the film being made into the pictures folder,
+    // and the window's change reports it takes its frames from.
+    FilmRecorder film;
+    bool recording = false;
+    WindowWatch filmWatch;
+    bool filmWatching = false;
     // The Presets menu, read at the start, and why some could not be read.
     std::vector<Preset> presets;
     std::vector<std::string> presetProblems;
@@ -143,6 +151,9 @@ struct PanelUi {
     // The key of the session --launch started or joined, read from its key
     // file: shown to the hub to own the session, never on screen or in a log.
     std::string sessionKey;
+    // The size a viewer started from here opens at (--size).
+    int viewerWidth = 0;
+    int viewerHeight = 0;
     bool closeAfterQuit = false;
     bool startWanted = false;
     // Frames still to draw after input: ImGui settles hover and active

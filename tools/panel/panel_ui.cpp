@@ -521,7 +521,19 @@ void drawPresetsMenu(PanelState* state)
 void drawScripts(PanelState* state)
 {
     PanelUi* ui = &state->ui;
-    heading("Record and replay");
+    // The heading carries the recording's real-time switch, no taller than
+    // its words, so the buttons below fit two rows and nothing moves down.
+    ImGui::Spacing();
+    ImGui::PushStyleColor(ImGuiCol_Text, Accent);
+    ImGui::TextUnformatted("Record and replay");
+    ImGui::PopStyleColor();
+    ImGui::SameLine(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("real-time (l)").x -
+                    ImGui::GetFontSize());
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
+    ImGui::Checkbox("real-time (l)", &state->recordRealTime);
+    ImGui::PopStyleVar();
+    place(state, "real-time", state->recordRealTime ? "on" : "off");
+    ImGui::Separator();
     char path[512];
     std::snprintf(path, sizeof path, "%s", ui->scriptFile.c_str());
     ImGui::SetNextItemWidth(-1);
@@ -549,18 +561,29 @@ void drawScripts(PanelState* state)
         if (ImGui::Button("New rec. (r)", ImVec2(third, 0)))
             newRecording(state);
         place(state, "new-recording");
-        if (ImGui::Button("Picture (F12)", ImVec2(third, 0)))
+        // The animation's button is as wide as its words; the other two
+        // share what is left.
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float recordWidth =
+            ImGui::CalcTextSize("Record animation (f)").x + 2 * style.FramePadding.x;
+        const float side =
+            (ImGui::GetContentRegionAvail().x - recordWidth - 2 * style.ItemSpacing.x) / 2;
+        if (ImGui::Button("Picture (F12)", ImVec2(side, 0)))
             savePicture(state);
         place(state, "save-picture");
         ImGui::SameLine();
+        const bool recording = ui->recording;
+        if (ImGui::Button(recording ? "Stop recording (f)" : "Record animation (f)",
+                          ImVec2(recordWidth, 0)))
+            toggleRecording(state);
+        place(state, "record-animation",
+              recording ? std::to_string(ui->film.frames) + " frames" : "off");
+        ImGui::SameLine();
         ImGui::BeginDisabled(!panelReady(*state) || state->player.playing || ui->presets.empty());
-        if (ImGui::Button("Presets (m)", ImVec2(third, 0)))
+        if (ImGui::Button("Presets (m)", ImVec2(side, 0)))
             ui->presetsOpen = true;
         place(state, "presets", std::to_string(ui->presets.size()));
         ImGui::EndDisabled();
-        ImGui::SameLine();
-        ImGui::Checkbox("real-time (l)", &state->recordRealTime);
-        place(state, "real-time", state->recordRealTime ? "on" : "off");
     }
     drawPresetsMenu(state);
 }

@@ -125,6 +125,12 @@ const char* remoteCommandSummary()
            "  raw BYTES                              1 to 4 bytes in one write, \\xNN escapes, "
            "\\\\ a backslash\n"
            "  mark NAME                              print \"mark NAME\", send nothing\n"
+           "  picture FILE                           the viewer's window as a PNG, once every\n"
+           "                                         message before it is drawn\n"
+           "  film FILE [--fps N] ... film end       an animation (.gif, or .mp4 through ffmpeg):\n"
+           "                                         one frame for each change drawn, at the\n"
+           "                                         session's pace or N frames a second\n"
+
            "  quit                                   end the viewer\n";
 }
 
@@ -186,7 +192,13 @@ std::string remoteHelpText()
         "Only the session's owner may end it: the hub refuses a guest's quit, which\n"
         "then fails with status 1.\n"
         "\n"
-        "Exit status: 0 done, 1 no connection or a due reply missing, 2 bad script or usage.\n"
+        "picture and film write files on this machine: the picture is read from\n"
+        "the viewer's window on this display; a FILE with blanks goes \"in quotes\". A file\n"
+        "is written whole or not at all, and one that cannot be written ends the script\n"
+        "with status 1.\n"
+        "\n"
+        "Exit status: 0 done, 1 no connection, a due reply missing or a file not written,\n"
+        "2 bad script or usage.\n"
         "\n"
         "Examples:\n";
     // As each system's prompt quotes and names folders.
@@ -200,6 +212,9 @@ std::string remoteHelpText()
         "  printf 'mode ffd\\nselect 63 z\\nvalue 700\\n' | plasticarium-remote -f -\n"
         "  plasticarium-remote 'raw S' 'raw \\x30\\x39\\x30\\x30'\n"
         "      a status query read short, then mode 9 (nothing drawn)\n"
+        "  plasticarium-remote 'mode twist' solid 'film twist.gif' 'sweep value 0 999 50 40' \\\n"
+        "      'film end' 'picture twisted.png'\n"
+        "      an animation of the twist, 21 frames, then a picture of its end\n"
         "  plasticarium-remote quit\n";
     static const char windowsExamples[] =
         "  plasticarium-remote \"mode surface\" \"select 5 z\" \"value 520\" \"select 5 z\"\n"

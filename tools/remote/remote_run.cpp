@@ -115,7 +115,9 @@ int runPrompt(RemoteSession* session, FILE* in)
             continue;
         }
         std::string why;
-        if (!checkLine(session->model, &typed[0], &why)) {
+        bool filming = session->filming;
+        if (!checkLine(session->model, &typed[0], &why) ||
+            !checkFilming(typed[0].command, &filming, &why)) {
             reportBadLine(session, typed[0].text + ": " + why);
             continue;
         }
@@ -128,6 +130,8 @@ int runPrompt(RemoteSession* session, FILE* in)
             break;
     }
     promptClose(&input);
+    if (status == ExitDone && !endFilm(session))
+        status = ExitLinkFailed;
     if (status == ExitDone)
         std::fprintf(session->err, "\n");
     return status;
@@ -152,7 +156,7 @@ int runScript(RemoteSession* session, const std::vector<ScriptLine>& script)
         if (!runLine(session, line))
             return ExitLinkFailed;
     }
-    return ExitDone;
+    return endFilm(session) ? ExitDone : ExitLinkFailed;
 }
 
 }  // namespace

@@ -4,11 +4,22 @@
 #include <thread>
 
 #include "protocol/watch_lines.h"
+#include "platform/window_capture.h"
+#include "tools/client/drawn_wait.h"
 #include "tools/client/message_encode.h"
+#include "tools/client/png_file.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// The viewer's window title.
+const char* const ViewerTitle = "Plasticarium";
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
 
 bool fail(RemoteSession* session, const ScriptLine& line, const std::string& why)
 {
@@ -41,19 +52,136 @@ bool sendMessage(RemoteSession* session, const ScriptLine& line, const std::stri
     return true;
 }
 
-void pause(int milliseconds)
+// The window as the viewer has drawn every message sent so far.
+bool drawnPicture(RemoteSession* session, const ScriptLine& line, RgbPicture* picture)
 {
-    if (milliseconds > 0)
+    std::string why;
+    bool proven = true;
+    if (!waitUntilDrawn(&session->link, &session->model, session->replyTimeoutMs, &proven, &why)) {
+        return fail(session, line, why);
+    }
+    if (!captureWindow(ViewerTitle, picture, &why)) {
+        return fail(session, line,
+                    "cannot read the viewer's window: " + why +
+                        " (the picture is read from this machine's display, where the viewer's "
+                        "window must be shown)");
+    }
+    return true;
+}
+
+bool offerFrame(RemoteSession* session, const ScriptLine& line, const RgbPicture& picture)
+{
+    bool added = false;
+    std::string why;
+    if (!filmOffer(&session->film, picture, nowMs(), &added, &why)) {
+        session->filming = false;
+        filmAbandon(&session->film);
+        return fail(session, line, why);
+    }
+    return true;
+}
+
+// A frame of what the line sent, once the viewer has drawn it.
+bool filmFrame(RemoteSession* session, const ScriptLine& line)
+{
+    if (!session->filming)
+        return true;
+    RgbPicture picture;
+    return drawnPicture(session, line, &picture) && offerFrame(session, line, picture);
+}
+
+// A pause; while a film is being made, each change the window reports
+// meanwhile (another client's, through a hub) is offered as a frame.
+bool pause(RemoteSession* session, const ScriptLine& line, int milliseconds)
+{
+    if (milliseconds <= 0)
+        return true;
+    if (!session->filming || !session->watching) {
         std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+        return true;
+    }
+    const auto deadline = Clock::now() + std::chrono::milliseconds(milliseconds);
+    for (;;) {
+        const int left = millisecondsUntil(deadline);
+        if (left <= 0)
+            return true;
+        const WindowWait waited = waitWindowChange(&session->watch, left, -1);
+        if (waited == WindowGone) {
+            closeWindowWatch(&session->watch);
+            session->watching = false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(millisecondsUntil(deadline)));
+            return true;
+        }
+        if (waited == WindowChanged) {
+            RgbPicture picture;
+            std::string why;
+            if (captureWindow(ViewerTitle, &picture, &why) && !offerFrame(session, line, picture))
+                return false;
+        }
+    }
 }
 
 bool runSweep(RemoteSession* session, const ScriptLine& line)
 {
     for (int code : sweepCodes(line.command)) {
-        if (!sendMessage(session, line, encodeSweepStep(line.command, code)))
+        const std::string step = encodeSweepStep(line.command, code);
+        if (!sendMessage(session, line, step))
             return false;
-        pause(line.command.stepMs);
+        followMessage(&session->model, step);
+        if (!filmFrame(session, line) || !pause(session, line, line.command.stepMs))
+            return false;
     }
+    return true;
+}
+
+bool takePicture(RemoteSession* session, const ScriptLine& line)
+{
+    RgbPicture picture;
+    if (!drawnPicture(session, line, &picture))
+        return false;
+    std::string why;
+    if (!writePngFile(line.command.path, picture, &why))
+        return fail(session, line, why);
+    std::fprintf(session->err, "picture %s: %d x %d\n", line.command.path.c_str(), picture.width,
+                 picture.height);
+    std::fflush(session->err);
+    return true;
+}
+
+bool startFilm(RemoteSession* session, const ScriptLine& line)
+{
+    std::string why;
+    if (!filmStart(&session->film, line.command.path, line.command.fps, &why))
+        return fail(session, line, why);
+    session->filming = true;
+    // Without the window's reports (Windows, an X server without Damage) a
+    // film has a frame after each line and each sweep step alone.
+    session->watching = watchWindowChanges(ViewerTitle, &session->watch, &why);
+    RgbPicture start;
+    if (!drawnPicture(session, line, &start)) {
+        session->filming = false;
+        filmAbandon(&session->film);
+        return false;
+    }
+    filmBegin(&session->film, start);
+    return true;
+}
+
+bool finishFilm(RemoteSession* session, const ScriptLine& line)
+{
+    if (!filmFrame(session, line))
+        return false;
+    session->filming = false;
+    if (session->watching) {
+        closeWindowWatch(&session->watch);
+        session->watching = false;
+    }
+    std::string why;
+    if (!filmFinish(&session->film, nowMs(), &why))
+        return fail(session, line, why);
+    std::fprintf(session->err, "film %s: %d frame%s\n", session->film.target.c_str(),
+                 session->film.frames, session->film.frames == 1 ? "" : "s");
+    std::fflush(session->err);
     return true;
 }
 
@@ -137,6 +265,17 @@ void reportBadLine(RemoteSession* session, const std::string& report)
     std::fflush(session->err);
 }
 
+bool endFilm(RemoteSession* session)
+{
+    if (!session->filming)
+        return true;
+    ScriptLine ending;
+    ending.text = "film end";
+    ending.command.kind = CommandFilm;
+    std::fprintf(session->err, "film %s ends with the script\n", session->film.target.c_str());
+    return finishFilm(session, ending);
+}
+
 bool runLine(RemoteSession* session, const ScriptLine& line)
 {
     const ScriptCommand& command = line.command;
@@ -154,13 +293,18 @@ bool runLine(RemoteSession* session, const ScriptLine& line)
         std::fflush(session->out);
         return true;
     case CommandWait:
-        pause(command.number);
-        return true;
-    case CommandSweep: {
-        bool sent = runSweep(session, line);
-        followCommand(&session->model, command);
-        return sent;
-    }
+        return pause(session, line, command.number);
+    case CommandSweep:
+        return runSweep(session, line);
+    case CommandPicture:
+        return takePicture(session, line);
+    case CommandFilm:
+        return command.path.empty() ? finishFilm(session, line) : startFilm(session, line);
+    case CommandQuit:
+        // The film ends with what the viewer showed last.
+        if (!endFilm(session))
+            return false;
+        break;
     default:
         break;
     }
@@ -174,5 +318,7 @@ bool runLine(RemoteSession* session, const ScriptLine& line)
     followCommand(&session->model, command);
     if (command.kind == CommandQuit && session->throughHub)
         return awaitSessionEnd(session, line);
-    return receiveDue(session, line, expectation);
+    if (!receiveDue(session, line, expectation))
+        return false;
+    return message.empty() || filmFrame(session, line);
 }

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/window_changes.h"
+#include "tools/client/film_recorder.h"
 #include "tools/client/script.h"
 #include "tools/client/viewer_link.h"
 #include "tools/client/viewer_model.h"
@@ -27,6 +29,13 @@ struct RemoteSession {
     bool progress = false;
     int marksDone = 0;
     int marks = 0;
+    // The film being made (film FILE ... film end): a frame after each line
+    // that sent something, each sweep step, and each change the window
+    // reports while the script waits.
+    FilmRecorder film;
+    bool filming = false;
+    WindowWatch watch;
+    bool watching = false;
 };
 
 // Runs one checked line. Returns false when it failed (connection gone, or
@@ -41,3 +50,7 @@ void printReply(RemoteSession* session, const std::string& reply);
 
 // Prints a bad line's report on err, and flushes.
 void reportBadLine(RemoteSession* session, const std::string& report);
+
+// Ends a film still being made when the script or the prompt ends (its
+// frames so far are kept); false when it could not be written.
+bool endFilm(RemoteSession* session);

@@ -56,8 +56,8 @@ int main(int argc, char** argv)
     // way it sends the models alone.
     setUpAllocator();
 
-    openWindowForClient(&argc, argv, FloorTitle, WindowX, WindowY, options.port,
-                        options.bindAddress);
+    openWindowForClient(&argc, argv, FloorTitle, WindowX, WindowY, options.width, options.height,
+                        options.port, options.bindAddress);
     glutDisplayFunc(displayFrame);
     glutReshapeFunc(reshapeWindow);
     initGraphics();

@@ -20,6 +20,11 @@ What is here:
   ``controls``, ``elevation``, ``azimuth``, ``value``, ``query``,
   ``select``, ``raw``, ``quit``, ``close``) and ``state``, what the library
   knows of the viewer's state.
+- ``Viewer.picture(path=None)``: the window as PNG bytes (a ``Picture``,
+  which a notebook shows inline), once the viewer has drawn what was sent;
+  ``Viewer.film(path, fps=None)``: a ``with`` block whose changes become
+  the frames of a .gif or .mp4. They run plasticarium-export, a program
+  of the viewer's (``ExportFailed`` when it cannot).
 - ``State``: that state; None marks what is not known.
 - ``watch(host, port, timeout) -> Watch``: follows a hub's session, every
   client's messages and replies, from the hub's watch port (55557).
@@ -40,10 +45,11 @@ installed) has a first session, a sweep and a lecture demo.
 
 from . import codes
 from .errors import ConnectionLost, NoReply, Refused, StateUnknown
+from .output import ExportFailed, Picture
 from .state import State
 from .viewer import Viewer, connect
 from .session import Event, Watch, watch
 
 __version__ = "1.0"
-__all__ = ["codes", "connect", "ConnectionLost", "Event", "NoReply", "Refused", "State",
-           "StateUnknown", "Viewer", "Watch", "watch"]
+__all__ = ["codes", "connect", "ConnectionLost", "Event", "ExportFailed", "NoReply", "Picture",
+           "Refused", "State", "StateUnknown", "Viewer", "Watch", "watch"]

@@ -21,9 +21,10 @@ import threading
 import time
 from typing import Optional, Union
 
-from . import codes
+from . import codes, output
 from ._stream import open_stream
 from .errors import ConnectionLost, NoReply, Refused, StateUnknown
+from .output import Film, Picture
 from .state import START, UNKNOWN, State, follow, reply_due
 from .session import Watch, open_watch, peer_name
 
@@ -73,6 +74,8 @@ class Viewer:
         self._untold = None
         self._refused = threading.Event()  # the hub refused this link's quit
         self._lock = threading.Lock()
+        self._filming: Optional["_Filming"] = None
+        self._proving = False  # drawn()'s own queries go out, which take no frame
         if session is not None:
             self._me = session.client_of(self)
             if self._me is None:
@@ -237,6 +240,80 @@ class Viewer:
         self._lost = True
         self.close()
 
+    # What the session makes ---------------------------------------------
+    def picture(self, path: Optional[str] = None) -> Picture:
+        """The viewer's window as a PNG picture, once the viewer has drawn
+        every message sent before: a ``Picture``, the PNG file's bytes,
+        which a notebook shows inline. With `path` it is also written there
+        (whole, or not at all). Read from this machine's display by
+        plasticarium-export (``output.export_program``); ExportFailed says
+        why when it cannot be taken or written."""
+        if path is not None and not str(path).lower().endswith(".png"):
+            raise ValueError("a picture is written as a .png file, not %r" % (path,))
+        self.drawn()
+        picture = output.take_picture()
+        if path is not None:
+            picture.save(str(path))
+        return picture
+
+    def film(self, path: str, fps: Optional[int] = None) -> "_Filming":
+        """A film of the viewer's window, for a ``with`` block: every change
+        drawn while it runs is one frame (a frame after each message sent
+        through this Viewer, once the viewer has drawn it, and on X11 each
+        change the window reports in between, another client's too). Each
+        frame lasts until the next came, or 1/fps s. Written at the end of
+        the block, as `path`: .gif, or .mp4 when the ffmpeg program is
+        installed; an exception in the block writes nothing::
+
+            with viewer.film("twist.gif"):
+                for code in range(0, 1000, 50):
+                    viewer.value(code)
+        """
+        lower = str(path).lower()
+        if not (lower.endswith(".gif") or lower.endswith(".mp4")):
+            raise ValueError("a film is written as a .gif or .mp4 file, not %r" % (path,))
+        if fps is not None and (isinstance(fps, bool) or not isinstance(fps, int)
+                                or not 1 <= fps <= 100):
+            raise ValueError("fps takes 1 ... 100 frames a second, not %r" % (fps,))
+        return _Filming(self, str(path), fps)
+
+    def drawn(self) -> bool:
+        """Returns once the viewer has drawn every message sent before, so
+        its window shows them. In taper and bend a query twice (each flips
+        what a value moves, so twice flips it back), in surface and ffd the
+        selection made already, twice: the second reply comes from a later
+        pass of the viewer's loop than the first, whose frame has by then
+        gone to the screen. The twist mode answers no query: there the two
+        queries, which change nothing, are followed by the kernel's count
+        of what the viewer has read (a viewer on this machine, Linux).
+        False when that proof cannot be had (the state unknown, or no
+        kernel's count here), True otherwise."""
+        proving, self._proving = self._proving, True
+        try:
+            return self._drawn()
+        finally:
+            self._proving = proving
+
+    def _drawn(self) -> bool:
+        state = self.state
+        query = None
+        if state.known and state.mode in (codes.TAPER, codes.BEND):
+            query = codes.QUERY_MESSAGE
+        elif state.known and state.mode in (codes.SURFACE, codes.FFD) \
+                and 0 <= state.point < codes.net_points(state.mode) and 0 <= state.coord < 3:
+            query = codes.selection_message(state.point, state.coord)
+        if query is not None:
+            for _ in range(2):
+                self._ask(query)
+            return True
+        if state.known:
+            for _ in range(2):
+                self._send(codes.QUERY_MESSAGE)
+        if self._watch is not None:
+            # Through a hub, the kernel tells what the hub read, not the viewer.
+            return False
+        return output.wait_peer_read(self._link(), self.reply_timeout)
+
     def close(self) -> None:
         """Closes the link; the viewer runs on (it takes no other client,
         but a hub does). Closing twice does nothing."""
@@ -268,6 +345,9 @@ class Viewer:
         self._prepare()
         self._sent(data, raw)
         self._write(data)
+        if self._filming is not None and not self._filming.busy and not self._proving \
+                and not self.state.ended:
+            self._filming.after_message()
 
     def _ask(self, message: bytes) -> int:
         """Sends a query and returns its reply."""
@@ -413,6 +493,56 @@ class Viewer:
             if self._sock is not None:
                 self._sock.settimeout(None)
         return data
+
+
+class _Filming:
+    """The ``with`` block of ``Viewer.film``: the film's frames follow the
+    Viewer's messages."""
+
+    def __init__(self, viewer: Viewer, path: str, fps: Optional[int]) -> None:
+        self.viewer = viewer
+        self.path = path
+        self.fps = fps
+        self.film: Optional[Film] = None
+        # True while the film's own queries go out: they take no frame.
+        self.busy = False
+
+    @property
+    def frames(self) -> int:
+        """The frames taken so far (all of them once the block has ended)."""
+        return self.film.frames if self.film else 0
+
+    def after_message(self) -> None:
+        self.busy = True
+        try:
+            self.viewer.drawn()
+            self.film.frame()
+        finally:
+            self.busy = False
+
+    def __enter__(self) -> "_Filming":
+        if self.viewer._filming is not None:
+            raise ValueError("a film is being made already")
+        self.busy = True
+        try:
+            self.viewer.drawn()
+        finally:
+            self.busy = False
+        self.film = Film(self.path, self.fps)
+        self.viewer._filming = self
+        return self
+
+    def __exit__(self, kind, *exc) -> None:
+        self.viewer._filming = None
+        if kind is not None:
+            self.film.abandon()
+            return
+        self.busy = True
+        try:
+            self.viewer.drawn()
+        finally:
+            self.busy = False
+        self.film.end()
 
 
 def connect(host: str = "127.0.0.1", port: int = codes.PORT, timeout: float = 10.0,

@@ -1,0 +1,70 @@
+#include "platform/program_run.h"
+
+#include <windows.h>
+
+namespace {
+
+// One argument as CreateProcess's command line parser reads it back:
+// quoted, with backslashes before a quote doubled.
+std::string quoted(const std::string& argument)
+{
+    std::string text = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        if (c == '"') {
+            text.append(backslashes * 2 + 1, '\\');
+        } else {
+            text.append(backslashes, '\\');
+        }
+        backslashes = 0;
+        text.push_back(c);
+    }
+    text.append(backslashes * 2, '\\');
+    return text + "\"";
+}
+
+}  // namespace
+
+bool runProgram(const std::string& name, const std::vector<std::string>& arguments,
+                const std::string& logPath, int* status, std::string* why)
+{
+    std::string line = quoted(name);
+    for (const std::string& argument : arguments) {
+        line += " " + quoted(argument);
+    }
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE log = CreateFileA(logPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (log == INVALID_HANDLE_VALUE) {
+        *why = logPath + ": cannot be written";
+        return false;
+    }
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nullptr;
+    startup.hStdOutput = log;
+    startup.hStdError = log;
+    PROCESS_INFORMATION process = {};
+    std::vector<char> command(line.begin(), line.end());
+    command.push_back('\0');
+    const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
+                                        CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    CloseHandle(log);
+    if (!started) {
+        *why = name +
+               (GetLastError() == ERROR_FILE_NOT_FOUND ? ": not found" : ": could not be started");
+        return false;
+    }
+    WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    GetExitCodeProcess(process.hProcess, &code);
+    CloseHandle(process.hThread);
+    CloseHandle(process.hProcess);
+    *status = static_cast<int>(code);
+    return true;
+}

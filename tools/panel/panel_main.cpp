@@ -93,11 +93,13 @@ void afterInput()
     panel.ui.framesToDraw = FramesAfterInput;
 }
 
-// A click or a key, counted once the frame that acted on it is drawn.
+// A click or a key, counted from the frame after the one that acted on it:
+// in that one, the controls drawn before the one it hit still showed the
+// state before it.
 void afterCountedInput()
 {
-    panel.ui.inputsTaken += 1;
     afterInput();
+    panel.ui.inputsTaken += 1;
 }
 
 bool isModifier(int special)

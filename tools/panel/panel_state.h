@@ -136,8 +136,9 @@ struct PanelUi {
     std::string placesFile;
     std::string placesWritten;
     // The button presses and releases and the key presses and releases
-    // (modifier keys left out) handled so far, each in the frame it drew:
-    // the test that sent them waits for the count before it looks.
+    // (modifier keys left out) handled so far, each counted once a whole
+    // frame has been drawn after the one that handled it: the test that
+    // sent them waits for the count before it looks.
     unsigned long inputsTaken = 0;
     // Where this panel's messages go: its standard output and error, or the
     // log file it writes to when it has none ("" then: no log), which the

@@ -498,6 +498,9 @@ void drawPresetsMenu(PanelState* state)
     }
     if (!ImGui::BeginPopup("presets-menu"))
         return;
+    // Its first frame lays the menu out unseen, before it knows its size
+    // and so its place: where its items lie is told from the next one on.
+    const bool laidOut = !ImGui::IsWindowAppearing();
     int shownMode = -1;
     for (size_t at = 0; at < ui->presets.size(); ++at) {
         const Preset& preset = ui->presets[at];
@@ -513,7 +516,8 @@ void drawPresetsMenu(PanelState* state)
             playPreset(state, at);
         if (ImGui::IsItemHovered() && !preset.description.empty())
             ImGui::SetTooltip("%s", preset.description.c_str());
-        place(state, "preset", preset.title);
+        if (laidOut)
+            place(state, "preset", preset.title);
     }
     ImGui::EndPopup();
 }

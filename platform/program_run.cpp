@@ -11,7 +11,8 @@
 extern char** environ;
 
 bool runProgram(const std::string& name, const std::vector<std::string>& arguments,
-                const std::string& logPath, int* status, std::string* why)
+                const std::string& inputPath, const std::string& logPath, int* status,
+                std::string* why)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(name.c_str()));
@@ -21,7 +22,8 @@ bool runProgram(const std::string& name, const std::vector<std::string>& argumen
     argv.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(
+        &actions, 0, inputPath.empty() ? "/dev/null" : inputPath.c_str(), O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                      0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);

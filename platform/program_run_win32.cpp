@@ -30,7 +30,8 @@ std::string quoted(const std::string& argument)
 }  // namespace
 
 bool runProgram(const std::string& name, const std::vector<std::string>& arguments,
-                const std::string& logPath, int* status, std::string* why)
+                const std::string& inputPath, const std::string& logPath, int* status,
+                std::string* why)
 {
     std::string line = quoted(name);
     for (const std::string& argument : arguments) {
@@ -43,10 +44,20 @@ bool runProgram(const std::string& name, const std::vector<std::string>& argumen
         *why = logPath + ": cannot be written";
         return false;
     }
+    HANDLE input = nullptr;
+    if (!inputPath.empty()) {
+        input = CreateFileA(inputPath.c_str(), GENERIC_READ, FILE_SHARE_READ, &inherit,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (input == INVALID_HANDLE_VALUE) {
+            CloseHandle(log);
+            *why = inputPath + ": cannot be read";
+            return false;
+        }
+    }
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nullptr;
+    startup.hStdInput = input;
     startup.hStdOutput = log;
     startup.hStdError = log;
     PROCESS_INFORMATION process = {};
@@ -55,6 +66,9 @@ bool runProgram(const std::string& name, const std::vector<std::string>& argumen
     const BOOL started = CreateProcessA(nullptr, command.data(), nullptr, nullptr, TRUE,
                                         CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
     CloseHandle(log);
+    if (input != nullptr) {
+        CloseHandle(input);
+    }
     if (!started) {
         *why = name +
                (GetLastError() == ERROR_FILE_NOT_FOUND ? ": not found" : ": could not be started");

@@ -113,7 +113,8 @@ class CaptureTheViewersWindow(unittest.TestCase):
 class RemotePicturesOnEitherSystem(unittest.TestCase):
     """The remote's picture and film read the window as the capture does,
     on X11 or through GDI under wine (where no change reports exist: a
-    film's frames are the ones taken after each step)."""
+    film's frames are the ones taken after each step), and its shape is
+    read back through OpenGL on either system."""
 
     def test_a_picture_and_a_film_of_a_bend_sweep(self):
         with harness.Display() as display, wine_or_not(display) as (run, env), \
@@ -122,7 +123,7 @@ class RemotePicturesOnEitherSystem(unittest.TestCase):
             s.wait_for_text(harness.WAITING)
             status, errors = run([REMOTE, "--connect-timeout", "30", "mode bend", "solid on",
                                   "value 999", "picture {}", "film {}.gif",
-                                  "sweep value 50 999 50 0", "film end"],
+                                  "sweep value 50 999 50 0", "film end", "shape {}.obj"],
                                  os.path.join(folder, "bent.png"))
             self.assertEqual(status, 0, errors)
             x, y, width, height = s.window_geometry()
@@ -141,6 +142,12 @@ class RemotePicturesOnEitherSystem(unittest.TestCase):
             for at in range(1, len(shots)):
                 self.assertGreater(shots[at].difference(shots[at - 1], 8), 100, at)
             self.assertEqual(picture, s.display.screenshot(x, y, width, height))
+            # The bent solid torus, as the viewer's shaders compute it: the
+            # toolkit's 100 x 100 vertices.
+            with open(os.path.join(folder, "bent.png.obj")) as shape:
+                lines = shape.read().splitlines()
+            self.assertEqual(sum(line.startswith("v ") for line in lines), 10000)
+            self.assertEqual(sum(line.startswith("f ") for line in lines), 20000)
 
 
 if __name__ == "__main__":

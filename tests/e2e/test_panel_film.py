@@ -82,3 +82,37 @@ class RecordAnimationTest(unittest.TestCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+@unittest.skipUnless(harness.panel.PANEL, "the panel is needed")
+class SaveShapeTest(unittest.TestCase):
+    def test_the_button_and_the_key_save_the_model_as_drawn(self):
+        for how in ("click", "key"):
+            with self.subTest(how=how):
+                scratch = harness.scratch_dir()
+                self.addCleanup(shutil.rmtree, scratch)
+                folder = os.path.join(scratch, "shapes")
+                with harness.Display(window_manager=True) as display, \
+                        harness.Session(display=display) as viewer:
+                    viewer.wait_for_text(harness.WAITING)
+                    with harness.Panel(display, args=["--pictures", folder]) as panel:
+                        panel.wait_ready()
+                        viewer.wait_for_window()
+                        panel.wait_ready_link()
+                        panel.key("2")
+                        panel.key("w")
+                        panel.wait_idle()
+                        if how == "click":
+                            panel.click("save-shape")
+                        else:
+                            panel.key("j")
+                        harness.wait_until(lambda: os.path.isdir(folder) and any(
+                            name.endswith(".obj") and not name.startswith(".")
+                            for name in os.listdir(folder)), 30, "the shape was not saved")
+                saved = [name for name in os.listdir(folder) if name.endswith(".obj")]
+                self.assertRegex(saved[0], r"^plasticarium-\d{4}-\d\d-\d\d-\d{6}-twist\.obj$")
+                with open(os.path.join(folder, saved[0])) as shape:
+                    lines = shape.read().splitlines()
+                # The solid torus: the toolkit's 100 x 100 vertices.
+                self.assertEqual(sum(line.startswith("v ") for line in lines), 10000)
+                self.assertEqual(sum(line.startswith("f ") for line in lines), 20000)

@@ -133,7 +133,7 @@ class PromptAtATerminal(unittest.TestCase):
             screen = term.screen()
             self.assertIn('unknown command "selcet" (did you mean "select"?); commands: mode, '
                           "solid, object, controls, elevation, azimuth, value, query, select, "
-                          "sweep, wait, raw, mark, quit, picture, film, help\n", screen)
+                          "sweep, wait, raw, mark, quit, picture, film, shape, help\n", screen)
             self.assertIn('unknown command "clear"; commands: mode, solid', screen)
             # At a prompt a line has no number.
             self.assertNotIn("line ", screen)

@@ -24,8 +24,9 @@ TEST(RemotePromptCompletion, TheFirstWordCompletesFromTheCommandNames)
         {"mo", "de ", {}},
         {"  sw", "eep ", {}},
         {"quit", " ", {}},
-        // "select" and "solid" share only the "s" typed, "sweep" too.
-        {"s", "", {"solid", "select", "sweep"}},
+        // "select" and "solid" share only the "s" typed, "sweep" and
+        // "shape" too.
+        {"s", "", {"solid", "select", "sweep", "shape"}},
         {"", "", names},
         {"q", "u", {}},  // query and quit share "qu"
         {"qu", "", {"query", "quit"}},
@@ -120,9 +121,10 @@ TEST(RemotePromptTypo, TheMessageNamesTheWordTheSuggestionAndEveryCommand)
 {
     std::vector<std::string> names = commandNames();
     names.push_back("help");
-    EXPECT_EQ(unknownCommandText("clear", names),
-              "unknown command \"clear\"; commands: mode, solid, object, controls, elevation, "
-              "azimuth, value, query, select, sweep, wait, raw, mark, quit, picture, film, help");
+    EXPECT_EQ(
+        unknownCommandText("clear", names),
+        "unknown command \"clear\"; commands: mode, solid, object, controls, elevation, "
+        "azimuth, value, query, select, sweep, wait, raw, mark, quit, picture, film, shape, help");
     EXPECT_EQ(
         unknownCommandText("selcet", names)
             .rfind("unknown command \"selcet\" (did you mean \"select\"?); commands: mode, ", 0),

@@ -331,12 +331,12 @@ TEST(RemoteClientPrompt, ABadLineIsRefusedAndTheSessionGoesOn)
     // A line just typed has no number to name; an unknown word is named
     // with the commands the prompt takes, the nearest first when one is near.
     EXPECT_EQ(run.err.find("line "), std::string::npos) << run.err;
-    for (const char* said :
-         {"> select 3 x: select works in the surface and ffd modes only",
-          "> mode 9: mode 9 is outside 0 ... 4",
-          "> unknown command \"selcet\" (did you mean \"select\"?); commands: "
-          "mode, solid",
-          "> unknown command \"clear\"; commands: mode, solid", ", quit, picture, film, help\n"}) {
+    for (const char* said : {"> select 3 x: select works in the surface and ffd modes only",
+                             "> mode 9: mode 9 is outside 0 ... 4",
+                             "> unknown command \"selcet\" (did you mean \"select\"?); commands: "
+                             "mode, solid",
+                             "> unknown command \"clear\"; commands: mode, solid",
+                             ", quit, picture, film, shape, help\n"}) {
         EXPECT_NE(run.err.find(said), std::string::npos) << said << "\n" << run.err;
     }
     EXPECT_EQ(run.out, "499\n");

@@ -73,7 +73,7 @@ bool mp4Available(std::string* why)
     }
     int status = 0;
     const std::string log = folder + "/version.txt";
-    const bool ran = runProgram(Encoder, {"-version"}, log, &status, why);
+    const bool ran = runProgram(Encoder, {"-version"}, "", log, &status, why);
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     if (ran && status != 0) {
@@ -176,7 +176,7 @@ bool mp4Close(Mp4Film* film, std::string* why)
     int status = 0;
     const std::string log = film->folder + "/ffmpeg.txt";
     std::string failure;
-    bool encoded = runProgram(Encoder, arguments, log, &status, &failure);
+    bool encoded = runProgram(Encoder, arguments, "", log, &status, &failure);
     if (encoded && status != 0) {
         failure = std::string(Encoder) + " ended with status " + std::to_string(status) + ": " +
                   logTail(log);

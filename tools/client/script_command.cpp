@@ -320,7 +320,7 @@ bool parseCommand(const std::string& text, ScriptCommand* command, std::string* 
         if (!parseRawBytes(words[1], &parsed.bytes, why))
             return false;
         parsed.kind = CommandRaw;
-    } else if (name == "picture" || name == "film") {
+    } else if (name == "picture" || name == "film" || name == "shape") {
         if (!parseOutput(name, text.substr(text.find(name) + name.size()), &parsed, why))
             return false;
     } else if (name == "mark") {
@@ -417,8 +417,8 @@ std::string commandText(const ScriptCommand& command)
 const std::vector<std::string>& commandNames()
 {
     static const std::vector<std::string> names = {
-        "mode",   "solid", "object", "controls", "elevation", "azimuth", "value",   "query",
-        "select", "sweep", "wait",   "raw",      "mark",      "quit",    "picture", "film",
+        "mode",  "solid", "object", "controls", "elevation", "azimuth", "value", "query", "select",
+        "sweep", "wait",  "raw",    "mark",     "quit",      "picture", "film",  "shape",
     };
     return names;
 }

@@ -1,4 +1,5 @@
-// plasticarium-export: the viewer's window as a picture or a film, for a client that holds the link
+// plasticarium-export: the viewer's window as a picture or a film, or its
+// model as a shape, for a client that holds the link
 // to the viewer itself (the Python library).
 
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include "tools/client/png_file.h"
 #include "tools/export/export_film.h"
 #include "tools/export/export_options.h"
+#include "tools/export/export_shape.h"
 
 namespace {
 
@@ -61,6 +63,8 @@ int main(int argc, char** argv)
         return writePicture(options);
     case ExportFilm:
         return runExportFilm(options, stdin, stdout, stderr);
+    case ExportShape:
+        return runExportShape(options, argc, argv, stdin, stdout, stderr);
     case ExportNone:
         break;
     }

@@ -1,5 +1,6 @@
 #include "tools/export/export_options.h"
 
+#include "platform/toolkit_options.h"
 #include "tools/client/output_formats.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool parseExportOptions(int argc, char** argv, ExportOptions* options, std::stri
         break;
     }
     if (at >= argc) {
-        *why = "say what to write: picture or film";
+        *why = "say what to write: picture, film or shape";
         return false;
     }
     const std::string verb = argv[at++];
@@ -44,8 +45,11 @@ bool parseExportOptions(int argc, char** argv, ExportOptions* options, std::stri
     } else if (verb == "film") {
         options->verb = ExportFilm;
         kind = OutputFilm;
+    } else if (verb == "shape") {
+        options->verb = ExportShape;
+        kind = OutputShape;
     } else {
-        *why = "unknown verb " + verb + " (picture or film)";
+        *why = "unknown verb " + verb + " (picture, film or shape)";
         return false;
     }
     for (; at < argc; ++at) {
@@ -57,6 +61,13 @@ bool parseExportOptions(int argc, char** argv, ExportOptions* options, std::stri
         if (word == "--fps" && options->verb == ExportFilm) {
             if (at + 1 >= argc || !parseRate(argv[at + 1], &options->fps)) {
                 *why = "--fps takes 1 ... " + std::to_string(HighestFilmRate) + " frames a second";
+                return false;
+            }
+            ++at;
+        } else if (word == "--size" && options->verb == ExportShape) {
+            if (at + 1 >= argc ||
+                !parseWindowSize(argv[at + 1], &options->width, &options->height)) {
+                *why = windowSizeProblem("--size", at + 1 < argc ? argv[at + 1] : "nothing");
                 return false;
             }
             ++at;
@@ -88,12 +99,13 @@ const char* exportHelpText()
 {
     return "usage: plasticarium-export picture FILE|-\n"
            "       plasticarium-export film FILE [--fps N]\n"
+           "       plasticarium-export shape FILE [--size WxH]\n"
 
            "       plasticarium-export --help\n"
            "\n"
            "What a Plasticarium session makes, for a client that drives the viewer itself\n"
            "(the Python library runs it): the viewer's window as a picture or a film of\n"
-           "it, as a file. The client first makes sure\n"
+           "it, or the model as the viewer draws it, as a file. The client first makes sure\n"
            "the viewer has drawn all it sent; this program holds no link to the viewer.\n"
            "\n"
            "  picture FILE   the viewer's window (titled \"Plasticarium\" on this display)\n"
@@ -108,6 +120,17 @@ const char* exportHelpText()
            "                 X Damage extension; not on Windows) is a frame too\n"
            "    --fps N      every frame lasts 1/N s (1 ... 100); without it each lasts\n"
            "                 until the next came, the last a second at least\n"
+           "  shape FILE     the model as the viewer's shaders compute it, deformed, with\n"
+           "                 its normals: .obj, .ply, .stl or .glb (the wire models and the\n"
+           "                 wire patch as line segments; STL holds triangles only). Reads\n"
+           "                 the viewer's state on standard input as the hub's state lines\n"
+           "                 (state ..., surface ..., lattice ...) and draws it with the\n"
+           "                 viewer's own shaders in a hidden window of its own on this\n"
+           "                 display, reading back what they compute. Prints \"shape FILE:\n"
+           "                 N vertices, M triangles\" (or segments)\n"
+           "    --size WxH   the viewer's window size, which the patch's tessellation\n"
+           "                 follows (without it: the viewer's window's on this display,\n"
+           "                 else 600x360)\n"
            "\n"
            "A file is written whole or not at all. Exit status: 0 written, 1 not written\n"
            "(the message says why), 2 bad usage. See plasticarium-export(1).\n";

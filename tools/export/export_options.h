@@ -7,6 +7,7 @@ enum ExportVerb {
     ExportNone,
     ExportPicture,  // picture FILE|-
     ExportFilm,     // film FILE [--fps N]
+    ExportShape,    // shape FILE [--size WxH]
 };
 
 struct ExportOptions {
@@ -14,6 +15,10 @@ struct ExportOptions {
     // The file to write; "-" for standard output (picture only).
     std::string path;
     int fps = 0;
+    // The viewer's window size, which the patch's tessellation follows: 0
+    // for that of the viewer's window on this display, else 600 x 360.
+    int width = 0;
+    int height = 0;
     bool help = false;
 };
 

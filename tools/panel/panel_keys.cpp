@@ -193,6 +193,9 @@ bool handlePanelKey(PanelState* state, int key)
     case 'f':
         toggleRecording(state);
         return true;
+    case 'j':
+        saveShape(state);
+        return true;
     case 'g':
         if (ui->launched && (state->phase == PhaseLost || state->phase == PhaseConnecting))
             ui->startWanted = true;

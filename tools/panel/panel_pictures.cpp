@@ -7,6 +7,7 @@
 #include "platform/path_join.h"
 #include "platform/window_capture.h"
 #include "tools/client/png_file.h"
+#include "tools/client/shape_request.h"
 #include "tools/client/script_command.h"
 #include "tools/panel/panel_outbox.h"
 
@@ -142,6 +143,21 @@ void recordingPass(PanelState* state, double nowMs)
     }
     if (added)
         state->changed = true;
+}
+
+void saveShape(PanelState* state)
+{
+    state->changed = true;
+    std::string why;
+    const std::string path = newPicturePath(state, ".obj", &why);
+    std::string summary;
+    if (path.empty() || !writeShape(state->model, path, &summary, &why)) {
+        state->error = "cannot save the shape: " + why;
+        return;
+    }
+    state->error.clear();
+    addLog(state, "saved " + summary.substr(0, summary.find(':')) + " (" +
+                      summary.substr(summary.find(':') + 2) + ")");
 }
 
 void savePicture(PanelState* state)

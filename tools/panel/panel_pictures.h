@@ -31,6 +31,11 @@ std::string pictureFileName(std::time_t when, int mode, const char* extension = 
 // How often the panel takes the window's changes while recording, in ms.
 constexpr int FilmPassMs = 10;
 
+// Save shape (j): the model as the viewer draws it, as an OBJ file named
+// like a picture, into the pictures folder (through plasticarium-export,
+// which takes a moment: the window waits for it).
+void saveShape(PanelState* state);
+
 // Starts a film, or ends and writes the one being made.
 void toggleRecording(PanelState* state);
 

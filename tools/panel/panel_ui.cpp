@@ -531,8 +531,14 @@ void drawScripts(PanelState* state)
     ImGui::PushStyleColor(ImGuiCol_Text, Accent);
     ImGui::TextUnformatted("Record and replay");
     ImGui::PopStyleColor();
-    ImGui::SameLine(ImGui::GetContentRegionAvail().x - ImGui::CalcTextSize("real-time (l)").x -
-                    ImGui::GetFontSize());
+    ImGui::SameLine();
+    ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
+    if (ImGui::SmallButton("Save shape (j)"))
+        saveShape(state);
+    ImGui::PopStyleVar();
+    place(state, "save-shape");
+    ImGui::SameLine(ImGui::GetWindowContentRegionMax().x - ImGui::CalcTextSize("real-time (l)").x -
+                    ImGui::GetFontSize() - ImGui::GetStyle().ItemInnerSpacing.x);
     ImGui::PushStyleVar(ImGuiStyleVar_FramePadding, ImVec2(ImGui::GetStyle().FramePadding.x, 0.0f));
     ImGui::Checkbox("real-time (l)", &state->recordRealTime);
     ImGui::PopStyleVar();

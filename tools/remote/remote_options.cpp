@@ -131,6 +131,9 @@ const char* remoteCommandSummary()
            "                                         one frame for each change drawn, at the\n"
            "                                         session's pace or N frames a second\n"
 
+           "  shape FILE                             the model as the shaders draw it: .obj, "
+           ".ply,\n"
+           "                                         .stl or .glb\n"
            "  quit                                   end the viewer\n";
 }
 
@@ -192,7 +195,7 @@ std::string remoteHelpText()
         "Only the session's owner may end it: the hub refuses a guest's quit, which\n"
         "then fails with status 1.\n"
         "\n"
-        "picture and film write files on this machine: the picture is read from\n"
+        "picture, film and shape write files on this machine: the picture is read from\n"
         "the viewer's window on this display; a FILE with blanks goes \"in quotes\". A file\n"
         "is written whole or not at all, and one that cannot be written ends the script\n"
         "with status 1.\n"

@@ -8,6 +8,7 @@
 #include "tools/client/drawn_wait.h"
 #include "tools/client/message_encode.h"
 #include "tools/client/png_file.h"
+#include "tools/client/shape_request.h"
 
 namespace {
 
@@ -144,6 +145,17 @@ bool takePicture(RemoteSession* session, const ScriptLine& line)
         return fail(session, line, why);
     std::fprintf(session->err, "picture %s: %d x %d\n", line.command.path.c_str(), picture.width,
                  picture.height);
+    std::fflush(session->err);
+    return true;
+}
+
+bool writeShapeOf(RemoteSession* session, const ScriptLine& line)
+{
+    std::string summary;
+    std::string why;
+    if (!writeShape(session->model, line.command.path, &summary, &why))
+        return fail(session, line, why);
+    std::fprintf(session->err, "%s\n", summary.c_str());
     std::fflush(session->err);
     return true;
 }
@@ -300,6 +312,8 @@ bool runLine(RemoteSession* session, const ScriptLine& line)
         return takePicture(session, line);
     case CommandFilm:
         return command.path.empty() ? finishFilm(session, line) : startFilm(session, line);
+    case CommandShape:
+        return writeShapeOf(session, line);
     case CommandQuit:
         // The film ends with what the viewer showed last.
         if (!endFilm(session))

@@ -1,6 +1,6 @@
 """What a session makes, taken by the program plasticarium-export (a program
 of the viewer's, which reads the viewer's window on this machine's display):
-pictures and films.
+pictures, films and shapes.
 
 The library itself stays pure Python: it makes sure the viewer has drawn
 every message sent before (``drawn``), then runs the program.
@@ -27,6 +27,7 @@ import time
 from typing import Optional
 
 from .errors import NoReply
+from .session import _STATE_FIELDS
 
 __all__ = ["ExportFailed", "Film", "Picture", "export_program", "peer_has_read_all"]
 
@@ -86,7 +87,7 @@ def export_program() -> str:
     found = shutil.which(EXPORT_NAME)
     if found:
         return found
-    raise ExportFailed("%s, the viewer's program for pictures and films, is not on "
+    raise ExportFailed("%s, the viewer's program for pictures, films and shapes, is not on "
                        "PATH (it is installed with the viewer; set PLASTICARIUM_EXPORT to "
                        "its path)" % EXPORT_NAME)
 
@@ -104,6 +105,27 @@ def run_export(arguments, text: str = "", timeout: float = 120.0) -> bytes:
         raise ExportFailed(done.stderr.decode(errors="replace").strip()
                            or "%s ended with status %d" % (EXPORT_NAME, done.returncode))
     return done.stdout
+
+
+def state_lines(state) -> str:
+    """The hub's state lines (state, surface, lattice) of a known state:
+    what plasticarium-export's shape reads."""
+    values = {"mode": state.mode, "solid": int(state.solid), "torus": int(not state.cube),
+              "controls": int(state.controls), "elevation": state.elevation,
+              "azimuth": state.azimuth, "amount": state.amount, "centre": state.centre,
+              "centre-selected": int(state.editing == "centre"), "point": state.point,
+              "coord": state.coord}
+    words = ["state"]
+    for name in _STATE_FIELDS:
+        words += [name, str(values[name])]
+    return (" ".join(words) + "\n" + "surface " + " ".join(map(str, state.surface)) + "\n"
+            + "lattice " + " ".join(map(str, state.lattice)) + "\n")
+
+
+def write_shape(state, path: str) -> str:
+    """The model of `state` as drawn, written to `path` by plasticarium-export;
+    its summary line ("shape FILE: N vertices, M triangles")."""
+    return run_export(["shape", path], text=state_lines(state)).decode().strip()
 
 
 def take_picture() -> Picture:

@@ -277,6 +277,25 @@ class Viewer:
             raise ValueError("fps takes 1 ... 100 frames a second, not %r" % (fps,))
         return _Filming(self, str(path), fps)
 
+    def shape(self, path: str) -> str:
+        """The model as the viewer's shaders draw it, deformed, with its
+        normals, written to `path`: .obj, .ply, .stl (solid models only: STL
+        holds triangles) or .glb; the wire models as line segments. Made by
+        plasticarium-export from the state the library follows, with the
+        viewer's own shaders in a hidden window on this display. Returns its
+        summary ("shape twist.obj: 10000 vertices, 20000 triangles");
+        StateUnknown after raw bytes, ExportFailed when it cannot be
+        written."""
+        lower = str(path).lower()
+        if not lower.endswith((".obj", ".ply", ".stl", ".glb")):
+            raise ValueError("a shape is written as a .obj, .ply, .stl or .glb file, not %r"
+                             % (path,))
+        state = self.state
+        if not state.known:
+            raise StateUnknown("shape: the library does not know the state since raw bytes "
+                               "went out (a mode() makes it known again)")
+        return output.write_shape(state, str(path))
+
     def drawn(self) -> bool:
         """Returns once the viewer has drawn every message sent before, so
         its window shows them. In taper and bend a query twice (each flips

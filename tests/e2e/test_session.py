@@ -105,25 +105,51 @@ class LaunchedSessionTest(unittest.TestCase):
         self.assertTrue(harness.end_of_stream(guest, skip_unread=True))
         watcher.until(lambda line: line == "end")
 
-    def test_a_second_launch_joins_and_takes_the_owners_place_back_once_free(self):
+    def test_a_second_launch_brings_the_panel_to_the_front_and_opens_no_other(self):
+        display = harness.Display(window_manager=True)
+        self.addCleanup(display.close)
+        user = one_user(self)
+        first = harness.LaunchedSession(display, env=user)
+        self.addCleanup(first.close)
+        panel = int(first.panel.window, 16)
+        viewer = display.viewable_window(harness.TITLE)
+        # Where a second panel over the first would leave it hidden, and
+        # nothing would seem to happen: the panel minimized, or the viewer
+        # the active window.
+        away = [("minimized", ["xdotool", "windowminimize", "--sync", first.panel.window]),
+                ("the viewer active", ["xdotool", "windowactivate", "--sync", viewer])]
+        for what, argv in away:
+            with self.subTest(what):
+                display.run(argv, check=True)
+                self.assertNotEqual(int(display.active_window() or "0", 16), panel)
+                second = harness.Panel(display, args=["--launch"], env=user)
+                self.addCleanup(second.stop)
+                self.assertEqual(second.program.wait(60), 0, second.program.text())
+                self.assertIn("joining the session that runs on port 55555",
+                              second.program.text())
+                self.assertIn("the session's panel is open already: brought to the front",
+                              second.program.text())
+                harness.wait_until(lambda: display.viewable_window(harness.PANEL_TITLE), 30,
+                                   "the panel was not brought back")
+                harness.wait_until(lambda: int(display.active_window() or "0", 16) == panel, 30,
+                                   "the panel was not made the active window")
+                self.assertEqual(len(display.window_ids(harness.PANEL_TITLE)), 1)
+                self.assertEqual(len(display.window_ids(harness.TITLE)), 1)
+                self.assertTrue(first.panel.alive())
+
+    def test_a_second_launch_takes_the_owners_place_back_once_the_panel_closed(self):
         user = one_user(self)
         first = self.launch(env=user)
         first.panel.click("mode-bend")
         first.panel.wait_idle()
+        # The owner's panel closes; the session runs on.
+        first.panel.stop()
+        self.assertTrue(first.running())
         second = self.launch(env=user)
         self.assertIn("joining the session that runs on port 55555", second.text())
         self.assertEqual(len(self.display.window_ids(harness.TITLE)), 1)
         self.assertEqual(second.panel.text_of("mode-bend"), "on")
-        # While the first panel owns the session, the second is a guest.
-        second.panel.click("quit")
-        second.panel.click("quit-yes")
-        second.panel.wait_for(lambda p: "refused this panel's quit" in (p.text_of("error") or ""),
-                              "the guest panel's quit was not refused")
-        self.assertTrue(second.panel.alive())
-        self.assertTrue(first.running())
-        # The owner's panel closes (the session runs on); the second, the
-        # same user's, takes the owner's place and its quit ends all.
-        first.panel.stop()
+        # The same user's panel takes the owner's place, and its quit ends all.
         second.panel.wait_for(lambda p: any("this panel owns the session" in line
                                             for line in p.texts("log")),
                               "the second panel did not take the owner's place")

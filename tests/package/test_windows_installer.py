@@ -427,6 +427,39 @@ class InstalledTest(WineTest):
         # wine names a console window after the program that has it.
         self.assertEqual(self.window_titles(), sorted([harness.TITLE, harness.PANEL_TITLE]))
 
+    def test_a_second_start_brings_the_panel_to_the_front_and_opens_no_other(self):
+        self.start_menu_entry("Plasticarium.lnk")
+        self.wait_for_windows([harness.TITLE, harness.PANEL_TITLE], "plasticarium-panel --launch")
+        harness.wait_until(lambda: "plasticarium-panel: window 0x" in
+                           self.log_text("plasticarium-panel.log"), 60, "the panel never got ready")
+        panel = int(self.display.viewable_window(harness.PANEL_TITLE), 16)
+        viewer = self.display.viewable_window(harness.TITLE)
+        said = "the session's panel is open already: brought to the front"
+        # Where a second panel over the first would leave it hidden: the
+        # panel minimized, or the viewer the active window. Restored, the
+        # panel is active again; made the foreground window while shown,
+        # it is under Windows, but wine passes no such change on to the
+        # window manager, so there only the one panel is looked for.
+        away = [("minimized", ["xdotool", "windowminimize", "--sync", hex(panel)], True),
+                ("the viewer active", ["xdotool", "windowactivate", "--sync", viewer], False)]
+        for count, (what, argv, active) in enumerate(away, 1):
+            with self.subTest(what):
+                self.display.run(argv, check=True)
+                harness.wait_until(lambda: int(self.display.active_window() or "0", 16) != panel,
+                                   30, "the panel stayed active")
+                self.start_menu_entry("Plasticarium.lnk")
+                harness.wait_until(lambda: self.log_text("plasticarium-panel.log").count(said)
+                                   == count, 60, "the second start did not say it: %r"
+                                   % self.log_text("plasticarium-panel.log"))
+                harness.wait_until(lambda: self.display.viewable_window(harness.PANEL_TITLE), 30,
+                                   "the panel was not brought back")
+                if active:
+                    harness.wait_until(
+                        lambda: int(self.display.active_window() or "0", 16) == panel, 30,
+                        "the panel was not made the active window")
+                self.assertEqual(self.window_titles(),
+                                 sorted([harness.TITLE, harness.PANEL_TITLE]))
+
     def window_titles(self):
         """The titles of the windows the window manager lists."""
         managed = self.display.run(["wmctrl", "-l"]).splitlines()

@@ -12,7 +12,8 @@ Parts (each a module of its own):
   options) and waits until it manages windows, ``Display(name=":0")`` uses a display
   that exists (``software_gl=False``: its programs use its graphics card).
   ``run(argv)`` runs an X client there; ``window_ids(title)``,
-  ``viewable_window(title)``, ``window_geometry(title)`` find windows;
+  ``viewable_window(title)``, ``window_geometry(title)`` find windows,
+  ``active_window()`` the one the window manager made active;
   ``pointer()`` and ``move_pointer(x, y)`` (returns once the pointer is
   there); ``screenshot(x, y, w, h)`` reads the screen with xwd.
 - picture: ``Image`` (pixels, crop, counts, differences, ``save_png``,

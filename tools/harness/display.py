@@ -9,6 +9,7 @@ the manager really manages new windows.
 """
 
 import os
+import re
 import shutil
 import signal
 import subprocess
@@ -190,6 +191,13 @@ class Display:
             if len(parts) == 2 and parts[1].startswith('"%s"' % title):
                 found.append(parts[0])
         return found
+
+    def active_window(self):
+        """The id ("0x...") of the window the window manager made active,
+        or None."""
+        said = self.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"])
+        match = re.search(r"window id # (0x[0-9a-f]+)", said)
+        return match.group(1) if match and int(match.group(1), 16) else None
 
     def viewable_window(self, title):
         """The id of a mapped window named `title`, or None."""

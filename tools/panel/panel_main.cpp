@@ -31,6 +31,7 @@
 #include "platform/program_log.h"
 #include "platform/user_folders.h"
 #include "platform/window_frame.h"
+#include "platform/window_front.h"
 #include "protocol/session_ports.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_connection.h"
@@ -46,6 +47,7 @@
 
 namespace {
 
+const char* const PanelTitle = "Plasticarium panel";
 constexpr int PanelWidth = 408;
 constexpr int PanelHeight = 744;
 // Right of the viewer's window at the top-left corner: past its frame when
@@ -318,36 +320,39 @@ void startSession(const std::string& keyFile)
 }
 
 // A session already running is joined, with its key when this user's
-// launch left one; anything else on the session's ports is named.
-void launchSession()
+// launch left one; anything else on the session's ports is named. Returns
+// what it found.
+SessionFound launchSession()
 {
     panel.ui.launched = true;
     const std::string keyFile =
         sessionKeyFile(userRuntimeFolder().c_str(), userDataHome().c_str(), std::getenv("HOME"));
     const std::string greeting = sessionGreeting();
-    switch (sessionFoundBy(greeting, greeting.empty() && clientPortAnswers())) {
+    const SessionFound found = sessionFoundBy(greeting, greeting.empty() && clientPortAnswers());
+    switch (found) {
     case LaunchedSession:
         panel.ui.sessionKey = readKeyFile(keyFile);
         say("joining the session that runs on port " + std::to_string(SessionPort) +
             (panel.ui.sessionKey.empty() ? " (as a guest: its key is not this user's)" : ""));
-        return;
+        break;
     case OtherHub:
         panel.error = "port " + std::to_string(SessionWatchPort) +
                       " is taken by the watch of a hub started by hand (" + greeting +
                       "): end that one, or join it with plasticarium-panel --port " +
                       std::to_string(HubPort);
         std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
-        return;
+        break;
     case ViewerAlone:
         panel.error = "port " + std::to_string(SessionPort) +
                       " is taken, by a viewer started alone or another program: the panel is its "
                       "client now; end it and launch again for a shared session";
         std::fprintf(panel.ui.err, "plasticarium-panel: %s\n", panel.error.c_str());
-        return;
+        break;
     case NoSession:
         startSession(keyFile);
-        return;
+        break;
     }
+    return found;
 }
 
 // Where the panel's window goes: right of the viewer's frame when its window
@@ -433,7 +438,15 @@ int main(int argc, char** argv)
         // The viewer opens its window where the panel opens its own.
         if (!options.display.empty())
             setEnvironmentVariable("DISPLAY", options.display);
-        launchSession();
+        // A second launch of the user whose session it is: the session's
+        // panel, open already, comes to the front rather than a second one
+        // opening over it. Another user's launch joins with a panel of its
+        // own, as a guest.
+        if (launchSession() == LaunchedSession && !panel.ui.sessionKey.empty() &&
+            bringWindowToFront(PanelTitle)) {
+            say("the session's panel is open already: brought to the front");
+            return 0;
+        }
     }
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE);
@@ -442,7 +455,7 @@ int main(int argc, char** argv)
         glutInitWindowSize(PanelWidth, PanelHeight);
     }
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_CONTINUE_EXECUTION);
-    glutCreateWindow("Plasticarium panel");
+    glutCreateWindow(PanelTitle);
     glutIgnoreKeyRepeat(0);
 
     IMGUI_CHECKVERSION();

@@ -114,7 +114,8 @@ std::string panelHelpText()
                "                  (--sleep-when-idle), then this panel on the hub as the\n"
                "                  session's owner. When a launched session runs already,\n"
                "                  join it; a panel of the user who launched it takes the\n"
-               "                  owner's place back once it is free\n"
+               "                  owner's place back once it is free, and while that\n"
+               "                  user's panel is open brings it to the front instead\n"
                "  --script FILE   the file Save script writes and Play script reads\n") +
            (helpForWindows()
                 ? "                  (%APPDATA%\\plasticarium\\plasticarium-session.txt); Save\n"

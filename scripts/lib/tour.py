@@ -331,7 +331,8 @@ def panel_on_desktop(bin_dir):
     """A launched session, as the desktop entry starts it: the panel with
     --launch starts the hub on port 55555, the viewer behind it and itself
     beside it, or joins the session that runs already (a second scripts/run
-    does that). This process becomes the panel: the user's own environment
+    does that, and with the session's panel open brings that one to the
+    front and ends). This process becomes the panel: the user's own environment
     and data folder, the programs' consoles in this terminal."""
     say("a launched session: the hub on port 55555 (the port every client knows), the viewer "
         "behind it and the panel beside it, or the session that runs already, joined")

@@ -841,15 +841,16 @@ class ScriptsRunOnADesktop(unittest.TestCase):
                            "the panel never said where its controls are")
         self.assertIn(default, open_text(places))
         # A second run on the same desktop joins the session: no second
-        # viewer, and its panel says so.
+        # viewer, and no second panel: the session's own comes to the front.
         again = harness.Program(run_argv, cwd=SOURCE, env=dict(desktop,
                                 PLASTICARIUM_PANEL_PLACES=places + ".2"))
         self.addCleanup(again.stop)
         again.wait_for_text("joining the session that runs on port 55555", 60)
-        harness.wait_until(lambda: len(display.window_ids(harness.PANEL_TITLE)) == 2, 30,
-                           "no second panel")
+        again.wait_for_text("the session's panel is open already: brought to the front", 60)
+        self.assertEqual(again.wait(60), 0, again.text())
+        self.assertEqual(len(display.window_ids(harness.PANEL_TITLE)), 1)
         self.assertEqual(len(display.window_ids(harness.TITLE)), 1)
-        # Escape in the viewer ends the viewer and the hub; the panels stay,
+        # Escape in the viewer ends the viewer and the hub; the panel stays,
         # offering a new session.
         display.move_pointer(300, 180)
         display.run(["xdotool", "key", "Escape"], check=True)
@@ -858,7 +859,7 @@ class ScriptsRunOnADesktop(unittest.TestCase):
                            "the session outlived Escape in the viewer")
         harness.wait_until(lambda: "start-viewer" in open_text(places), 30,
                            "the panel offers no new session")
-        self.assertTrue(run.alive() and again.alive())
+        self.assertTrue(run.alive())
 
 
 def open_text(path):

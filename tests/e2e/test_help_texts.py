@@ -17,12 +17,13 @@ import harness
 VIEWER = harness.viewer_under_test()
 LINUX_PROGRAMS = {"plasticarium": "PLASTICARIUM_VIEWER", "plasticarium-panel": "PLASTICARIUM_PANEL",
                   "plasticarium-remote": "PLASTICARIUM_REMOTE",
-                  "plasticarium-hub": "PLASTICARIUM_HUB"}
+                  "plasticarium-hub": "PLASTICARIUM_HUB",
+                  "plasticarium-export": "PLASTICARIUM_EXPORT"}
 
 # What only one system has, so what only its help texts may name.
 LINUX_WORDS = ["-display", "X programs", "(1)", "xdg-user-dir", "$XDG_DATA_HOME", "~/", "docs/",
                "examples/", "nc 127.0.0.1", "printf", "'mode", " &\n", "scripts/run",
-               "desktop entry"]
+               "desktop entry", "X Damage"]
 WINDOWS_WORDS = ["%APPDATA%", "docs\\", "examples\\", "start plasticarium", '"mode']
 
 # What each program's help says of its system: (on Linux, on Windows).
@@ -39,6 +40,8 @@ SAYS = {
                              "type examples\\presets\\"]),
     "plasticarium-hub": (["nc 127.0.0.1 55557", "docs/protocol.md"],
                          ["docs\\protocol.html", "start plasticarium-hub\n", '"mode surface"']),
+    "plasticarium-export": (["See plasticarium-export(1).", "(the\n                 X Damage"],
+                            ["2 bad usage.\n"]),
 }
 
 

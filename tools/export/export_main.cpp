@@ -54,7 +54,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.help) {
-        std::fputs(exportHelpText(), stdout);
+        std::fputs(exportHelpText().c_str(), stdout);
         return 0;
     }
     prepareProcess();

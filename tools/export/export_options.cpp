@@ -1,5 +1,6 @@
 #include "tools/export/export_options.h"
 
+#include "platform/system_texts.h"
 #include "platform/toolkit_options.h"
 #include "tools/client/output_formats.h"
 
@@ -95,29 +96,33 @@ bool parseExportOptions(int argc, char** argv, ExportOptions* options, std::stri
     return true;
 }
 
-const char* exportHelpText()
+std::string exportHelpText()
 {
-    return "usage: plasticarium-export picture FILE|-\n"
-           "       plasticarium-export film FILE [--fps N]\n"
-           "       plasticarium-export shape FILE [--size WxH]\n"
+    const bool windows = helpForWindows();
+    return std::string(
+               "usage: plasticarium-export picture FILE|-\n"
+               "       plasticarium-export film FILE [--fps N]\n"
+               "       plasticarium-export shape FILE [--size WxH]\n"
 
-           "       plasticarium-export --help\n"
-           "\n"
-           "What a Plasticarium session makes, for a client that drives the viewer itself\n"
-           "(the Python library runs it): the viewer's window as a picture or a film of\n"
-           "it, or the model as the viewer draws it, as a file. The client first makes sure\n"
-           "the viewer has drawn all it sent; this program holds no link to the viewer.\n"
-           "\n"
-           "  picture FILE   the viewer's window (titled \"Plasticarium\" on this display)\n"
-           "                 as a PNG file; - writes the PNG to standard output\n"
-           "  film FILE      a film of the window, .gif (giflib) or .mp4 (the ffmpeg\n"
-           "                 program): prints \"ready\" once it has the window as it\n"
-           "                 stands, then reads lines on standard input: \"frame\" takes\n"
-           "                 the window now (a frame when it changed; prints \"frame N\"),\n"
-           "                 \"end\" writes the film and ends (prints \"film FILE: N\n"
-           "                 frames\"); the end of the input without \"end\" writes\n"
-           "                 nothing. Between lines, each change the window reports (the\n"
-           "                 X Damage extension; not on Windows) is a frame too\n"
+               "       plasticarium-export --help\n"
+               "\n"
+               "What a Plasticarium session makes, for a client that drives the viewer itself\n"
+               "(the Python library runs it): the viewer's window as a picture or a film of\n"
+               "it, or the model as the viewer draws it, as a file. The client first makes sure\n"
+               "the viewer has drawn all it sent; this program holds no link to the viewer.\n"
+               "\n"
+               "  picture FILE   the viewer's window (titled \"Plasticarium\" on this display)\n"
+               "                 as a PNG file; - writes the PNG to standard output\n"
+               "  film FILE      a film of the window, .gif (giflib) or .mp4 (the ffmpeg\n"
+               "                 program): prints \"ready\" once it has the window as it\n"
+               "                 stands, then reads lines on standard input: \"frame\" takes\n"
+               "                 the window now (a frame when it changed; prints \"frame N\"),\n"
+               "                 \"end\" writes the film and ends (prints \"film FILE: N\n"
+               "                 frames\"); the end of the input without \"end\" writes\n") +
+           (windows
+                ? "                 nothing\n"
+                : "                 nothing. Between lines, each change the window reports (the\n"
+                  "                 X Damage extension; not on Windows) is a frame too\n") +
            "    --fps N      every frame lasts 1/N s (1 ... 100); without it each lasts\n"
            "                 until the next came, the last a second at least\n"
            "  shape FILE     the model as the viewer's shaders compute it, deformed, with\n"
@@ -133,5 +138,6 @@ const char* exportHelpText()
            "                 else 600x360)\n"
            "\n"
            "A file is written whole or not at all. Exit status: 0 written, 1 not written\n"
-           "(the message says why), 2 bad usage. See plasticarium-export(1).\n";
+           "(the message says why), 2 bad usage." +
+           (windows ? "\n" : " See plasticarium-export(1).\n");
 }

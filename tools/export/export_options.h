@@ -25,4 +25,4 @@ struct ExportOptions {
 // Fills *options from argv; on a bad line returns false with the reason.
 bool parseExportOptions(int argc, char** argv, ExportOptions* options, std::string* why);
 
-const char* exportHelpText();
+std::string exportHelpText();

@@ -51,7 +51,7 @@ FOLDER_HOLDS = {"plasticarium.exe", "plasticarium-panel.exe", "plasticarium-remo
 # Each program's PE subsystem: the panel a window program, the rest console
 # programs, whose console output a prompt shows.
 SUBSYSTEMS = {"plasticarium.exe": 3, "plasticarium-panel.exe": 2, "plasticarium-remote.exe": 3,
-              "plasticarium-hub.exe": 3}
+              "plasticarium-hub.exe": 3, "plasticarium-export.exe": 3}
 PUBLISHER = "The Plasticarium developers"
 # What a Windows user must not be told in the folder's documents.
 LINUX_ONLY = ["apt-get", "sudo ", ".deb", "man plasticarium", "manual pages", "docs/man"]
@@ -169,6 +169,9 @@ class ZipTest(unittest.TestCase):
                 self.assertIn(word, files)
 
     def test_the_programs_are_window_or_console_programs_with_a_manifest_each(self):
+        # Every program of the folder, a new one too.
+        self.assertEqual({name for name in zip_files() if name.endswith(".exe")},
+                         set(SUBSYSTEMS))
         with zipfile.ZipFile(ZIP) as package:
             folder = package.namelist()[0].split("/", 1)[0]
             for exe, subsystem in sorted(SUBSYSTEMS.items()):

@@ -6,7 +6,7 @@ scripts/stress prints. A test that fails here fails by chance somewhere.
 
 BUILD is a configured and built folder (build-sanitize, say). TIMES runs
 of its CTest entries labelled e2e (those matching PATTERN, a CTest -R
-expression, when given) start at once, JOBS test processes at a time in
+expression, when given) go side by side, JOBS test processes at a time in
 all, while stress-ng keeps LOAD more processes busy on the CPU. Each run's
 results come from its JUnit file. Exit status 0 when every entry passed
 every time.
@@ -22,21 +22,29 @@ import xml.etree.ElementTree as ElementTree
 
 
 def run_all(build, times, jobs, pattern, scratch):
-    """Starts the runs, waits for them; the paths of their JUnit files."""
-    per_run = max(1, jobs // times)
-    runs = []
-    for run in range(times):
-        junit = os.path.join(scratch, "run-%d.xml" % run)
-        argv = ["ctest", "--test-dir", build, "-L", "e2e", "-j", str(per_run),
-                "--output-junit", junit]
-        if pattern:
-            argv += ["-R", pattern]
-        log = open(os.path.join(scratch, "run-%d.log" % run), "w")
-        runs.append((subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT), junit, log))
-    for process, _, log in runs:
+    """Runs them, at most JOBS test processes at a time in all: as many
+    runs side by side as there are jobs for (each run taking its share),
+    the next starting as one ends. The paths of their JUnit files."""
+    at_once = min(times, jobs)
+    per_run = max(1, jobs // at_once)
+    waiting = list(range(times))
+    running = []
+    junits = []
+    while waiting or running:
+        while waiting and len(running) < at_once:
+            run = waiting.pop(0)
+            junit = os.path.join(scratch, "run-%d.xml" % run)
+            argv = ["ctest", "--test-dir", build, "-L", "e2e", "-j", str(per_run),
+                    "--output-junit", junit]
+            if pattern:
+                argv += ["-R", pattern]
+            log = open(os.path.join(scratch, "run-%d.log" % run), "w")
+            running.append((subprocess.Popen(argv, stdout=log, stderr=subprocess.STDOUT), log))
+            junits.append(junit)
+        process, log = running.pop(0)
         process.wait()
         log.close()
-    return [junit for _, junit, _ in runs]
+    return junits
 
 
 def results(junit):

@@ -18,6 +18,7 @@ Linux path as a Windows program names it (wine's drive Z: is /).
 
 import contextlib
 import os
+import re
 import shutil
 import subprocess
 
@@ -28,13 +29,27 @@ def windows_path(path):
     return "Z:" + os.path.abspath(path).replace("/", "\\")
 
 
+def passing_files(folder, names):
+    """What a prefix's copy leaves out: what comes and goes in it while the
+    source prefix is in use (the unit tests run in it at the same time), so
+    that no file vanishes under the copy: the contents of its temporary
+    folders (drive_c/windows/temp, drive_c/users/NAME/Temp) and the scratch
+    files the wineserver writes a registry file to before it moves it into
+    place (regNNNN.tmp)."""
+    parts = os.path.normpath(folder).split(os.sep)
+    if parts[-1].lower() == "temp" and len(parts) >= 3 and (
+            parts[-2].lower() == "windows" or parts[-3].lower() == "users"):
+        return set(names)
+    return {name for name in names if re.fullmatch(r"reg[0-9a-f]+\.tmp", name)}
+
+
 class WinePrefix:
     def __init__(self, source):
         if not os.path.isfile(os.path.join(source, "system.reg")):
             raise RuntimeError("%s is no wine prefix; scripts/test makes it" % source)
         self.scratch = scratch_dir()
         self.path = os.path.join(self.scratch, "wine-prefix")
-        shutil.copytree(source, self.path, symlinks=True)
+        shutil.copytree(source, self.path, symlinks=True, ignore=passing_files)
         self.env = {"WINEPREFIX": self.path, "WINEDEBUG": "-all",
                     "WINEDLLOVERRIDES": "winemenubuilder.exe=d"}
 

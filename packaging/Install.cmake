@@ -7,6 +7,7 @@
 #   share/plasticarium/               the five shader files
 #   share/plasticarium/examples/      the tour and the other example scripts
 #   share/doc/plasticarium/           README, docs, copyright, changelog
+#   share/doc/plasticarium/html/      the documents as HTML pages (index.html)
 #   share/man/man1/                   the manual pages, compressed
 #   lib/python3/dist-packages/plasticarium  the Python library, for Debian's python3
 #   share/applications/               the desktop entry (panel, hub and viewer)
@@ -64,6 +65,32 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/python/plasticarium DESTINATION lib/
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PLASTICARIUM_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${PLASTICARIUM_DOC_DIR}
   FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
+
+# The same documents as HTML pages, rendered at build time by Debian's
+# python3-markdown as the Windows folder has them (there without what is
+# Linux's alone; scripts/windows renders those).
+if(NOT WIN32)
+  find_program(DOCS_PYTHON python3 PATHS /usr/bin NO_DEFAULT_PATH)
+  if(DOCS_PYTHON)
+    execute_process(COMMAND ${DOCS_PYTHON} -c "import markdown" RESULT_VARIABLE NO_MARKDOWN
+      OUTPUT_QUIET ERROR_QUIET)
+  endif()
+  if(NOT DOCS_PYTHON OR NO_MARKDOWN)
+    message(FATAL_ERROR "Debian's python3-markdown is needed for the HTML documents")
+  endif()
+  set(HTML_DIR ${CMAKE_BINARY_DIR}/html)
+  file(GLOB HTML_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md
+    ${CMAKE_SOURCE_DIR}/docs/pictures/*.png)
+  add_custom_command(OUTPUT ${HTML_DIR}/index.html
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${HTML_DIR}
+    COMMAND ${DOCS_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/lib/render_docs.py --for linux
+      ${CMAKE_SOURCE_DIR} ${HTML_DIR}
+    DEPENDS ${HTML_SOURCES} ${CMAKE_SOURCE_DIR}/README.md
+      ${CMAKE_SOURCE_DIR}/examples/presets/README.md ${CMAKE_SOURCE_DIR}/scripts/lib/render_docs.py
+    VERBATIM)
+  add_custom_target(plasticarium_html_docs ALL DEPENDS ${HTML_DIR}/index.html)
+  install(DIRECTORY ${HTML_DIR}/ DESTINATION ${PLASTICARIUM_DOC_DIR}/html)
+endif()
 
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/examples/ DESTINATION ${PLASTICARIUM_SHADER_DIR}/examples)
 

@@ -16,6 +16,8 @@ BUILD_PACKAGES+=(libedit-dev)
 # films as GIFs through giflib, told of each change by the X Damage
 # extension, and its shapes as glTF through tinygltf.
 BUILD_PACKAGES+=(libpng-dev libgif-dev libxdamage-dev libtinygltf-dev)
+# The documents are rendered as HTML pages too, by Debian's python3-markdown.
+BUILD_PACKAGES+=(python3-markdown)
 # What the tests and the headless runs need on top.
 TEST_PACKAGES=(libgtest-dev googletest xvfb xauth x11-utils x11-apps xdotool openbox
   glslang-tools python3 iproute2 util-linux clang libclang-rt-dev clang-format imagemagick

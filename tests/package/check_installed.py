@@ -8,6 +8,8 @@ first on PATH). The prefix is the one above the plasticarium on PATH:
 - the tour and presets for every mode are among the examples, the copyright
   names the MIT (Expat) licence, and every manual page renders with its NAME
   line;
+- the documents as HTML pages: an index that lists each page, and every
+  link of every page finds its file and its anchor;
 - plasticarium-panel --help and plasticarium-hub --help run;
 - the installed plasticarium starts under an Xvfb of the harness, the
   installed plasticarium-remote drives it through the usual exchange, and
@@ -133,6 +135,23 @@ def check_manual_pages(prefix):
         say("man %s renders: %d lines" % (page, sum(1 for line in lines if line.strip())))
 
 
+def check_html_docs(prefix):
+    import harness
+
+    folder = os.path.join(prefix, "share", "doc", "plasticarium", "html")
+    if not os.path.isfile(os.path.join(folder, "index.html")):
+        raise Failed("no %s" % os.path.join(folder, "index.html"))
+    pages, files = harness.folder_pages(folder)
+    unlisted = [page for page in sorted(pages)
+                if page != "index.html" and 'href="%s"' % page not in pages["index.html"]]
+    if len(pages) < 2 or unlisted:
+        raise Failed("%s/index.html lists not %s" % (folder, unlisted or "a single page"))
+    problems, followed = harness.link_problems(pages, files)
+    if problems:
+        raise Failed("links of the HTML documents that find nothing: %s" % "; ".join(problems))
+    say("the HTML documents: %d pages, %d links followed" % (len(pages), followed))
+
+
 def check_help():
     for name, option in HELPED:
         program = shutil.which(name)
@@ -206,6 +225,7 @@ def main():
         check_icons(prefix, icon)
         check_examples_and_licence(prefix)
         check_manual_pages(prefix)
+        check_html_docs(prefix)
         check_help()
         check_viewer(viewer, remote)
         check_library(prefix, viewer)

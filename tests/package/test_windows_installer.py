@@ -122,27 +122,15 @@ class ZipTest(unittest.TestCase):
         files = zip_files()
         pages = sorted(name for name in files if name.endswith(".html"))
         self.assertIn("docs/index.html", pages)
-        anchors = {page: set(re.findall(r'id="([^"]+)"', zip_text(page, crlf=False)))
-                   for page in pages}
-        followed = 0
         for page in pages:
             text = zip_text(page, crlf=False)
             with self.subTest(page=page):
                 self.assertNotIn('.md"', text)
                 for word in LINUX_ONLY:
                     self.assertFalse(word in text, "%s speaks of %s" % (page, word))
-            for target in re.findall(r'(?:href|src)="([^"]+)"', text):
-                if re.match(r"[a-z]+:", target):
-                    continue
-                followed += 1
-                path, _, anchor = target.partition("#")
-                with self.subTest(page=page, link=target):
-                    resolved = os.path.normpath(os.path.join(os.path.dirname(page), path or
-                                                             os.path.basename(page)))
-                    resolved = resolved.replace(os.sep, "/")
-                    self.assertIn(resolved, files)
-                    if anchor:
-                        self.assertIn(anchor, anchors.get(resolved, set()))
+        problems, followed = harness.link_problems(
+            {page: zip_text(page, crlf=False) for page in pages}, files)
+        self.assertEqual(problems, [])
         # The index reaches every page, and the pages their pictures.
         index = zip_text("docs/index.html", crlf=False)
         for page in pages:

@@ -18,6 +18,10 @@ Parts (each a module of its own):
   there); ``screenshot(x, y, w, h)`` reads the screen with xwd.
 - picture: ``Image`` (pixels, crop, counts, differences, ``save_png``,
   ``load_png``), ``xwd_region``, ``png_bytes`` and ``png_pixels``.
+- documents and programs read as files: ``link_problems(pages, files)``
+  follows every link of HTML pages (``folder_pages(folder)`` reads them);
+  ``pe_subsystem(data)`` and ``pe_resources(data, kind)`` read a Windows
+  program's header and resources.
 - deadline: ``run_tests(names, case_timeout)`` runs test modules with a
   time limit on each case and prints the seconds each took;
   ``test_classes(path)`` names a test file's classes from its source, for a
@@ -148,6 +152,7 @@ from .hub import HUB, Hub, Watcher
 from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
                    client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
 from .files import write_whole
+from .html_links import folder_pages, link_problems
 from .mounts import SmallFolder, in_private_mounts, reexec_with_private_mounts
 from .network import (PORT, SILENT_NETWORK, drop_packets_to, exec_isolated, in_private_network,
                       isolated_argv, listening_pids, meeting_itself_argv, namespace_prefix,

@@ -48,19 +48,32 @@ SocketHandle streamListen(const char* address, int port, std::string* why, long*
     return fd;
 }
 
-SocketHandle streamAccept(SocketHandle listener, std::string* name)
+SocketResult streamAccept(SocketHandle listener, SocketHandle* accepted, std::string* name,
+                          std::string* why)
 {
     const int fd = accept(listener, nullptr, nullptr);
     if (fd < 0) {
-        return InvalidSocket;
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM) {
+            *why = socketErrorText(errno);
+            return SocketFailed;
+        }
+        return SocketPending;
     }
     socketSetNonBlocking(fd);
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     const int sendBuffer = StreamSendBufferBytes;
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &sendBuffer, sizeof sendBuffer);
+    setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &one, sizeof one);
+    const int idle = StreamKeepAliveIdleSeconds;
+    const int interval = StreamKeepAliveIntervalSeconds;
+    const int probes = StreamKeepAliveProbes;
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
     *name = socketPeerName(fd);
-    return fd;
+    *accepted = fd;
+    return SocketDone;
 }
 
 SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,

@@ -23,11 +23,23 @@ SocketHandle streamListen(const char* address, int port, std::string* why, long*
 // queue; a few kilobytes still keep a link as fast as a viewer answers.
 constexpr int StreamSendBufferBytes = 4096;
 
-// Takes one waiting connection, non-blocking, with small writes sent at
-// once and StreamSendBufferBytes of send buffer; InvalidSocket when none
-// is waiting. *name is the peer's "ADDRESS:PORT" (platform/socket_names.h
-// names either end of a socket).
-SocketHandle streamAccept(SocketHandle listener, std::string* name);
+// A peer that has gone without a word (a machine switched off, a cable
+// pulled) is found by keep-alive probes: the first after this long idle,
+// then StreamKeepAliveProbes more, StreamKeepAliveIntervalSeconds apart.
+constexpr int StreamKeepAliveIdleSeconds = 60;
+constexpr int StreamKeepAliveIntervalSeconds = 10;
+constexpr int StreamKeepAliveProbes = 6;
+
+// Takes one waiting connection into *accepted, non-blocking, with small
+// writes sent at once, StreamSendBufferBytes of send buffer and keep-alive
+// on; *name is the peer's "ADDRESS:PORT" (platform/socket_names.h names
+// either end of a socket). SocketDone; SocketPending when none is waiting
+// (or the one waiting went away first); SocketFailed when the system gives
+// the process no further connection now (its limit of open files, no
+// memory), the reason in *why: the connection waits in the listener's
+// queue.
+SocketResult streamAccept(SocketHandle listener, SocketHandle* accepted, std::string* name,
+                          std::string* why);
 
 // Each of these moves up to length bytes now and gives their count in
 // *count: SocketDone (at least one moved), SocketPending (nothing to read,

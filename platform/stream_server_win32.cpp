@@ -8,6 +8,8 @@
 #include <winsock2.h>
 #include <ws2tcpip.h>
 
+#include <mstcpip.h>
+
 #include "platform/socket_names.h"
 
 namespace {
@@ -65,20 +67,35 @@ SocketHandle streamListen(const char* address, int port, std::string* why, long*
     return listener;
 }
 
-SocketHandle streamAccept(SocketHandle listener, std::string* name)
+SocketResult streamAccept(SocketHandle listener, SocketHandle* accepted, std::string* name,
+                          std::string* why)
 {
-    const SOCKET accepted = accept(listener, nullptr, nullptr);
-    if (accepted == INVALID_SOCKET) {
-        return InvalidSocket;
+    const SOCKET taken = accept(listener, nullptr, nullptr);
+    if (taken == INVALID_SOCKET) {
+        const int code = WSAGetLastError();
+        if (code == WSAEMFILE || code == WSAENOBUFS) {
+            *why = socketErrorText(code);
+            return SocketFailed;
+        }
+        return SocketPending;
     }
-    socketSetNonBlocking(accepted);
+    socketSetNonBlocking(taken);
     BOOL one = TRUE;
-    setsockopt(accepted, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
+    setsockopt(taken, IPPROTO_TCP, TCP_NODELAY, reinterpret_cast<const char*>(&one), sizeof one);
     const int sendBuffer = StreamSendBufferBytes;
-    setsockopt(accepted, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
+    setsockopt(taken, SOL_SOCKET, SO_SNDBUF, reinterpret_cast<const char*>(&sendBuffer),
                sizeof sendBuffer);
-    *name = socketPeerName(accepted);
-    return accepted;
+    // Keep-alive with Windows' own timing, set as the other systems do.
+    tcp_keepalive alive{};
+    alive.onoff = 1;
+    alive.keepalivetime = StreamKeepAliveIdleSeconds * 1000;
+    alive.keepaliveinterval = StreamKeepAliveIntervalSeconds * 1000;
+    DWORD returned = 0;
+    WSAIoctl(taken, SIO_KEEPALIVE_VALS, &alive, sizeof alive, nullptr, 0, &returned, nullptr,
+             nullptr);
+    *name = socketPeerName(taken);
+    *accepted = taken;
+    return SocketDone;
 }
 
 SocketResult streamReceive(SocketHandle socket, char* buffer, int maxLength, int* count,

@@ -27,14 +27,7 @@ def either(code):
 
 def replies(client, count, timeout=20):
     """`count` replies of three bytes, or fails."""
-    taken = []
-    for _ in range(count):
-        reply = harness.receive_exactly(client, 3, timeout)
-        if reply is None:
-            raise AssertionError("reply %d of %d did not come (got %r)"
-                                 % (len(taken) + 1, count, taken))
-        taken.append(reply)
-    return taken
+    return harness.receive_replies(client, count, timeout)
 
 
 def nothing_arrives(client, wait):
@@ -62,14 +55,7 @@ def watched_hub_with_a_client(test):
     """A viewer, its hub, a watcher that has read the hub's state, and a
     client of the hub that has joined; all closed at `test`'s clean-up.
     Returns (hub, watcher, client, the client's id)."""
-    session = harness.Session()
-    test.addCleanup(session.close)
-    session.wait_for_text(harness.WAITING)
-    hub = harness.Hub()
-    test.addCleanup(hub.close)
-    watcher = hub.watcher()
-    test.addCleanup(watcher.close)
-    watcher.lines_until_ready()
+    _, hub, watcher = harness.viewer_hub_and_watcher(test.addCleanup)
     client = hub.client()
     test.addCleanup(client.close)
     client_id = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
@@ -117,7 +103,10 @@ class HubWithThreeClients(unittest.TestCase):
             self.assertIn(replies(b, 1)[0], either(700))
 
             # A twist query is never answered; the query after it is b's.
+            # (Clients that send at once take turns: b waits until a's two
+            # messages have gone, so that a's query meets the twist.)
             a.sendall(b"0100S000")
+            watcher.until(lambda line: line.startswith("send ") and line.endswith(" S000"))
             b.sendall(b"0300S152")
             self.assertEqual(replies(b, 1), [b"499"])
             self.assertTrue(nothing_arrives(a, 0.5), "a got a reply")
@@ -306,79 +295,86 @@ def seconds_left(deadline):
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")
-class HubDroppingASlowReader(unittest.TestCase):
-
-    # (who stops reading, the hub's --client-buffer). The hub's console names
-    # who was dropped; no watcher of the test's own is open, so that only the
-    # slow reader falls behind. A watcher is told the whole state first, which
-    # is more than 64 bytes.
-    CASES = [("client", "64"), ("watcher", "4096")]
+class HubWithASlowReader(unittest.TestCase):
 
     # Queries the client that stops reading sends, all at once: their
-    # replies are more than its own receive buffer and what the hub's system
-    # holds for it together. Sent in one go, because a peer whose receive
-    # buffer has overflowed with small segments soon gets no more of its own
-    # data acknowledged: what it sends later may never reach the hub.
+    # replies are more than its own receive buffer, what the hub's system
+    # holds for it and --client-buffer together.
     FLOOD = 4096
 
     # Nothing may keep the test longer than this: every blocking call below
     # has a socket timeout taken from it.
     SECONDS = 120
 
-    def test_one_that_stops_reading_is_dropped_and_the_others_go_on(self):
-        for who, buffer in self.CASES:
-            with self.subTest(who), harness.Session() as session:
-                session.wait_for_text(harness.WAITING)
-                hub = harness.Hub(["--client-buffer", buffer])
-                self.addCleanup(hub.close)
-                deadline = time.monotonic() + self.SECONDS
-                worker = hub.client()
-                self.addCleanup(worker.close)
-                worker.settimeout(seconds_left(deadline))
-                worker.sendall(b"0300")
-                slow = slow_reader(hub.listen if who == "client" else hub.watch)
-                self.addCleanup(slow.close)
-                if who == "client":
-                    # The hub reads all of it whatever the replies do; a send
-                    # that blocks means it stopped reading a client.
-                    slow.settimeout(seconds_left(deadline))
-                    try:
-                        slow.sendall(b"S001" * self.FLOOD)
-                    except socket.timeout:
-                        self.fail("the hub stopped reading the client; it said:\n"
-                                  + hub.text())
-                    # The worker's reply may come after the viewer has
-                    # answered the whole flood.
-                    worker.sendall(b"S001")
-                    self.assertEqual(len(replies(worker, 1, seconds_left(deadline))), 1)
-                else:
-                    # The worker reads all of its replies throughout, each
-                    # a few lines on the watch port.
-                    while " dropped: it stopped reading" not in hub.text():
-                        if time.monotonic() > deadline:
-                            break
-                        worker.settimeout(seconds_left(deadline))
-                        worker.sendall(b"S001" * 256)
-                        self.assertEqual(len(replies(worker, 256, seconds_left(deadline))),
-                                         256)
-                try:
-                    hub.program.wait_for_text(" dropped: it stopped reading",
-                                              seconds_left(deadline))
-                except AssertionError:
-                    self.fail("the hub never dropped the %s that stopped reading; it "
-                              "said:\n%s" % (who, hub.text()))
-                said = [line for line in hub.text().splitlines() if " dropped: " in line]
-                self.assertEqual(len(said), 1, hub.text())
-                self.assertTrue(said[0].startswith(who + " "), said)
-                self.assertTrue(harness.end_of_stream(slow, timeout=seconds_left(deadline),
-                                                      skip_unread=True))
-                # The others go on: the worker's next query gets its reply.
-                worker.settimeout(seconds_left(deadline))
-                worker.sendall(b"S001")
-                self.assertEqual(len(replies(worker, 1, seconds_left(deadline))), 1)
-                worker.settimeout(seconds_left(deadline))
-                worker.sendall(b"Q000")
-                self.assertEqual(hub.wait_exit(), 0, hub.text())
+    def start(self, buffer):
+        session = harness.Session()
+        self.addCleanup(session.close)
+        session.wait_for_text(harness.WAITING)
+        hub = harness.Hub(["--client-buffer", buffer])
+        self.addCleanup(hub.close)
+        worker = hub.client()
+        self.addCleanup(worker.close)
+        return hub, worker
+
+    def test_a_client_that_stops_reading_is_no_longer_read_and_loses_nothing(self):
+        hub, worker = self.start("64")
+        deadline = time.monotonic() + self.SECONDS
+        worker.settimeout(seconds_left(deadline))
+        worker.sendall(b"0300")
+        slow = slow_reader(hub.listen)
+        self.addCleanup(slow.close)
+        slow.settimeout(seconds_left(deadline))
+        # The system takes all of it: the hub reads only as far as the
+        # replies it holds for the slow client let it, the rest waits.
+        slow.sendall(b"S001" * self.FLOOD)
+        # The others go on meanwhile: each query of the worker is answered.
+        for _ in range(20):
+            worker.settimeout(seconds_left(deadline))
+            worker.sendall(b"S002")
+            self.assertEqual(replies(worker, 1, seconds_left(deadline)), [b"499"])
+        self.assertNotIn(" dropped", hub.text())
+        # Once it reads, every reply it is owed comes, in order; nothing was
+        # dropped on the way.
+        got = replies(slow, self.FLOOD, seconds_left(deadline))
+        self.assertEqual(set(got), {b"499"})
+        self.assertTrue(nothing_arrives(slow, 0.5))
+        self.assertNotIn(" dropped", hub.text())
+        worker.sendall(b"Q000")
+        self.assertEqual(hub.wait_exit(), 0, hub.text())
+
+    def test_a_watcher_that_stops_reading_is_dropped_and_the_others_go_on(self):
+        # A watcher is told the whole state first, which is more than the
+        # rest of its buffer here; no watcher of the test's own is open, so
+        # that only the slow one falls behind.
+        hub, worker = self.start("4096")
+        deadline = time.monotonic() + self.SECONDS
+        worker.settimeout(seconds_left(deadline))
+        worker.sendall(b"0300")
+        slow = slow_reader(hub.watch)
+        self.addCleanup(slow.close)
+        # The worker reads all of its replies throughout, each a few lines
+        # on the watch port.
+        while " dropped: it stopped reading" not in hub.text():
+            if time.monotonic() > deadline:
+                break
+            worker.settimeout(seconds_left(deadline))
+            worker.sendall(b"S001" * 256)
+            self.assertEqual(len(replies(worker, 256, seconds_left(deadline))), 256)
+        try:
+            hub.program.wait_for_text(" dropped: it stopped reading", seconds_left(deadline))
+        except AssertionError:
+            self.fail("the hub never dropped the watcher that stopped reading; it said:\n"
+                      + hub.text())
+        said = [line for line in hub.text().splitlines() if " dropped: " in line]
+        self.assertEqual(len(said), 1, hub.text())
+        self.assertTrue(said[0].startswith("watcher "), said)
+        self.assertTrue(harness.end_of_stream(slow, timeout=seconds_left(deadline),
+                                              skip_unread=True))
+        worker.settimeout(seconds_left(deadline))
+        worker.sendall(b"S001")
+        self.assertEqual(len(replies(worker, 1, seconds_left(deadline))), 1)
+        worker.sendall(b"Q000")
+        self.assertEqual(hub.wait_exit(), 0, hub.text())
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")

@@ -1,9 +1,11 @@
 """plasticarium-hub's limits and patience, against a stand-in viewer whose
 pace the test sets: one that answers the hub's first queries late, within
 a long --connect-timeout, and one that stops reading while a client floods
-the hub, so that the bytes waiting for the viewer reach their bound. The
-hub is the real program, the clients plain TCP sockets, in the test's own
-network namespace. And the command line that sets the limits."""
+the hub, so that the bytes waiting for the viewer reach their bound, then
+reads again and answers every query as a viewer in the taper mode does (the
+hub paces what it sends by the replies). The hub is the real program, the
+clients plain TCP sockets, in the test's own network namespace. And the
+command line that sets the limits."""
 
 import contextlib
 import socket
@@ -65,6 +67,7 @@ class StandInViewer:
             # Reading again, with room: the rest comes at loopback's pace
             # even on a loaded machine.
             link.setsockopt(socket.SOL_SOCKET, socket.SO_RCVBUF, 1 << 20)
+            taken = 0
             while True:
                 try:
                     data = link.recv(65536)
@@ -73,6 +76,15 @@ class StandInViewer:
                 if not data:
                     break
                 self.received += data
+                # Every whole query answered, as a taper viewer answers it.
+                whole = len(self.received) - len(self.received) % 4
+                queries = sum(1 for at in range(taken, whole, 4) if self.received[at] == 0x53)
+                taken = whole
+                if queries:
+                    try:
+                        link.sendall(b"499" * queries)
+                    except OSError:
+                        break
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")
@@ -107,7 +119,9 @@ class HubLimits(unittest.TestCase):
         viewer = StandInViewer(stack, receive_buffer=4096)
         hub = harness.Hub()
         self.addCleanup(hub.close)
-        flood = MESSAGE * (4 * 1024 * 1024)   # 16 MiB
+        # Far beyond what the hub may hold; the viewer then takes it at the
+        # pace of its replies, a few messages a round trip.
+        flood = MESSAGE * (64 * 1024)   # 256 KiB
         client = hub.client()
         self.addCleanup(client.close)
         client.settimeout(120)
@@ -138,9 +152,17 @@ class HubLimits(unittest.TestCase):
         viewer.reading.set()
         sender.join(120)
         self.assertFalse(sender.is_alive(), "the flood never went out")
-        harness.wait_until(lambda: len(viewer.received) >= len(flood), 60,
-                           "the viewer got %d bytes of %d" % (len(viewer.received), len(flood)))
-        self.assertEqual(bytes(viewer.received), flood)
+        # Between the client's messages the hub asks queries of its own
+        # (markers: two taper queries, which change nothing) to learn when
+        # the viewer has caught up; the client's arrive whole and in order.
+        def clients():
+            got = bytes(viewer.received)
+            return b"".join(got[at:at + 4] for at in range(0, len(got) - len(got) % 4, 4)
+                            if got[at:at + 4] != b"S000")
+
+        harness.wait_until(lambda: len(clients()) >= len(flood), 60,
+                           "the viewer got %d bytes of %d" % (len(clients()), len(flood)))
+        self.assertEqual(clients(), flood)
 
 
 @unittest.skipUnless(HUB, "plasticarium-hub is not built")

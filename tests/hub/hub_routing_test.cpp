@@ -1,7 +1,6 @@
-// The hub's routing with the viewer's own control code behind it: what the
-// hub forwards is handled by the viewer's code, whose replies go back into
-// the hub, so each client's replies are judged against what the viewer
-// really answers.
+// The hub's routing with the viewer's own control code behind it
+// (viewer_behind.h), so each client's replies are judged against what the
+// viewer really answers; and the session's owner and guests.
 
 #include <gtest/gtest.h>
 
@@ -11,56 +10,18 @@
 #include <string>
 #include <vector>
 
-#include "control/control_server.h"
-#include "control/message_format.h"
-#include "scene/scene_state.h"
 #include "protocol/watch_lines.h"
+#include "tests/hub/viewer_behind.h"
+#include "tools/hub/hub_pacing.h"
 #include "tools/hub/hub_routing.h"
 
 namespace {
 
-std::string viewerReplies;
-
-void keepReply(const char* bytes, int length)
+// A client's bytes, and what the hub then sends of them.
+void sendNow(Hub* hub, int id, const std::string& bytes)
 {
-    viewerReplies.append(bytes, static_cast<size_t>(length));
-}
-
-struct ViewerBehind {
-    ViewerBehind()
-    {
-        scene = SceneState{};
-        scene.showTorus = 1;
-        scene.showControls = 1;
-        resetSceneFully();
-        replySender = keepReply;
-        viewerReplies.clear();
-    }
-    ~ViewerBehind()
-    {
-        replySender = sendReplyOnControlSocket;
-    }
-};
-
-// The viewer's code takes every whole message the hub has queued for it (a
-// quit is only noted: the stand-in of the shutdown would end the test), and
-// its replies come back to the hub in `pieces` bytes at a time.
-void runViewer(Hub* hub, std::size_t pieces = 3)
-{
-    std::string& queued = hub->toViewer;
-    ASSERT_EQ(queued.size() % 4, 0u);
-    for (std::size_t at = 0; at < queued.size(); at += 4) {
-        unsigned char buffer[5] = {0, 0, 0, 0, 0};
-        std::memcpy(buffer, queued.data() + at, 4);
-        if (buffer[0] != 'Q') {
-            handleControlMessage(buffer);
-        }
-    }
-    queued.clear();
-    for (std::size_t at = 0; at < viewerReplies.size(); at += pieces) {
-        hubViewerBytes(hub, viewerReplies.substr(at, pieces));
-    }
-    viewerReplies.clear();
+    hubClientBytes(hub, id, bytes);
+    hubForward(hub, 0);
 }
 
 bool said(const Hub& hub, const std::string& line)
@@ -140,17 +101,17 @@ TEST(HubRouting, InterleavedBurstsGetExactlyTheirOwnReplies)
         std::string got[3];
         for (const Piece& piece : burst.pieces) {
             hubClientBytes(&hub, ids[piece.client], piece.bytes);
-            // The viewer answers at its own pace: here after every other piece.
-            if (&piece - burst.pieces.data() > 1) {
-                runViewer(&hub, 2);
-            }
+            // Each piece is handled before the next comes, its replies in
+            // pieces of their own; how the hub takes turns among clients
+            // whose messages wait at once is the pacing's test below.
+            runViewer(&hub, 2);
         }
         runViewer(&hub, 1);
         for (int client = 0; client < 3; ++client) {
             got[client] = takeOut(&hub, ids[client]);
             EXPECT_EQ(got[client], burst.expected[client]) << burst.name << ", client " << client;
         }
-        EXPECT_TRUE(hub.replyOwners.empty()) << burst.name;
+        EXPECT_TRUE(hub.due.empty()) << burst.name;
     }
 }
 
@@ -162,12 +123,15 @@ TEST(HubRouting, ALeavingClientShiftsNobodyAndLosesOnlyItsOwn)
     const int b = hubClientJoined(&hub, "b:2");
     hubClientBytes(&hub, a, "0300S05");
     hubClientBytes(&hub, b, "S1");
+    hubForward(&hub, 0);
     EXPECT_EQ(hub.toViewer, "0300");
     hubClientLeft(&hub, a);
     // a's half message is gone; b's bytes stay its own.
     hubClientBytes(&hub, b, "52S152");
+    hubForward(&hub, 0);
     EXPECT_EQ(hub.toViewer, "0300S152S152");
     hubClientBytes(&hub, a, "2");  // a stray read after the leave
+    hubForward(&hub, 0);
     EXPECT_EQ(hub.toViewer, "0300S152S152");
     runViewer(&hub);
     EXPECT_EQ(takeOut(&hub, b), "499499");
@@ -190,13 +154,18 @@ TEST(HubRouting, AfterAQuitNothingMoreIsForwarded)
     const int b = hubClientJoined(&hub, "b:2");
     hubClientBytes(&hub, a, "0300Q000");
     hubClientBytes(&hub, b, "S052");
-    EXPECT_EQ(hub.toViewer, "0300Q000");
-    EXPECT_TRUE(hub.replyOwners.empty());
+    hubForward(&hub, 0);
+    // In turn: b's query goes between a's two messages.
+    EXPECT_EQ(hub.toViewer, "0300S052Q000");
+    hubClientBytes(&hub, b, "3045");
+    hubForward(&hub, 0);
+    EXPECT_EQ(hub.toViewer, "0300S052Q000");
+    EXPECT_EQ(hubClientRoom(hub, *hubPeer(&hub, b)), 0u) << "nothing more is read after a quit";
     hubViewerEnded(&hub);
     EXPECT_EQ(hub.console.back(), "the viewer ended after a quit");
 }
 
-TEST(HubRouting, APeerThatStopsReadingIsDroppedAndOthersGoOn)
+TEST(HubRouting, AClientThatStopsReadingIsNoLongerReadAndAWatcherIsDropped)
 {
     ViewerBehind viewer;
     Hub hub;
@@ -205,21 +174,21 @@ TEST(HubRouting, APeerThatStopsReadingIsDroppedAndOthersGoOn)
     const int quick = hubClientJoined(&hub, "quick:2");
     const int watcher = hubWatcherJoined(&hub, "watch:3");
     EXPECT_TRUE(hubPeer(&hub, watcher)->dropped) << "the state alone is more than 9 bytes";
+    EXPECT_NE(hub.console.back().find("watcher 3 dropped: it stopped reading"), std::string::npos);
 
     hubClientBytes(&hub, slow, "0300S052S052S052");
     runViewer(&hub);
     EXPECT_EQ(hubPeer(&hub, slow)->out, "499499499");
-    hubClientBytes(&hub, slow, "S052");
+    // Nine bytes wait for it: the hub takes no more of its messages, so it
+    // cannot make more replies pile up, and it is not dropped.
+    EXPECT_EQ(hubClientRoom(hub, *hubPeer(&hub, slow)), 0u);
     hubClientBytes(&hub, quick, "S052");
     runViewer(&hub);
-    EXPECT_TRUE(hubPeer(&hub, slow)->dropped);
-    EXPECT_EQ(hub.console.back(), "client 1 dropped: it stopped reading (9 bytes waiting for it)");
     EXPECT_EQ(takeOut(&hub, quick), "499");
-    // The dropped client's bytes are no longer forwarded.
-    hubClientBytes(&hub, slow, "S052");
-    EXPECT_EQ(hub.toViewer, "");
-    hubForget(&hub, slow);
-    EXPECT_EQ(hubPeer(&hub, slow), nullptr);
+    EXPECT_FALSE(hubPeer(&hub, slow)->dropped);
+    // Once it has read its replies, it is read again.
+    takeOut(&hub, slow);
+    EXPECT_GT(hubClientRoom(hub, *hubPeer(&hub, slow)), 0u);
 }
 
 TEST(HubOwner, AGuestsQuitOrMessageIsRefusedAsTheRulesSay)
@@ -250,8 +219,8 @@ TEST(HubOwner, AGuestsQuitOrMessageIsRefusedAsTheRulesSay)
         const int guest = hubClientJoined(&hub, "b:2");
         EXPECT_EQ(hub.owner, owner) << "without a key the first client owns the session";
         toldSince(&hub, watcher);
-        hubClientBytes(&hub, owner, "0300");
-        hubClientBytes(&hub, guest, entry.guestSends);
+        sendNow(&hub, owner, "0300");
+        sendNow(&hub, guest, entry.guestSends);
         EXPECT_EQ(hub.toViewer, "0300" + entry.forwarded);
         const std::vector<std::string> told = toldSince(&hub, watcher);
         const std::string line =
@@ -267,9 +236,9 @@ TEST(HubOwner, TheConsoleSaysEachRefusedQuitAndAWatchingGuestOnce)
     hub.guestRule = GuestsWatch;
     const int owner = hubClientJoined(&hub, "a:1");
     const int guest = hubClientJoined(&hub, "b:2");
-    hubClientBytes(&hub, guest, "3045");
-    hubClientBytes(&hub, guest, "4045Q000");
-    hubClientBytes(&hub, guest, "Q000");
+    sendNow(&hub, guest, "3045");
+    sendNow(&hub, guest, "4045Q000");
+    sendNow(&hub, guest, "Q000");
     const auto count = [&hub](const std::string& part) {
         return std::count_if(hub.console.begin(), hub.console.end(), [&part](const std::string& l) {
             return l.find(part) != std::string::npos;
@@ -282,7 +251,7 @@ TEST(HubOwner, TheConsoleSaysEachRefusedQuitAndAWatchingGuestOnce)
     // Once the owner has left, nobody owns the session, and says so.
     hubClientLeft(&hub, owner);
     EXPECT_EQ(hub.owner, -1);
-    hubClientBytes(&hub, guest, "Q000");
+    sendNow(&hub, guest, "Q000");
     EXPECT_EQ(hub.console.back(),
               "client 2: the session's guests may only watch (--guests watch): its messages are "
               "refused (none is connected)");
@@ -325,7 +294,7 @@ TEST(HubOwner, TheKeysHolderClaimsTheOwnersPlaceWhenItIsFree)
     EXPECT_EQ(toldSince(&hub, watcher), std::vector<std::string>{"owner 1"});
     // The guest's quit is refused; the owner leaves, and the key's holder
     // takes the place back.
-    hubClientBytes(&hub, script, "Q000");
+    sendNow(&hub, script, "Q000");
     EXPECT_EQ(hub.toViewer, "");
     hubClientLeft(&hub, panel);
     const int again = hubClientJoined(&hub, "a:3");
@@ -335,7 +304,7 @@ TEST(HubOwner, TheKeysHolderClaimsTheOwnersPlaceWhenItIsFree)
               (std::vector<std::string>{"refuse 2 Q000", "leave 1", "owner none",
                                         "join " + std::to_string(again) + " a:3",
                                         "owner " + std::to_string(again)}));
-    hubClientBytes(&hub, again, "Q000");
+    sendNow(&hub, again, "Q000");
     EXPECT_EQ(hub.toViewer, "Q000");
     // Junk from a watcher is no claim and is not kept.
     hubWatcherBytes(&hub, watcher, std::string(1000, 'x'));

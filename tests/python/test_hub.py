@@ -46,6 +46,22 @@ class ThroughTheHub(unittest.TestCase):
         self.addCleanup(viewer.close)
         return viewer
 
+    def test_a_program_leaves_the_session_as_it_made_it_beside_a_flood(self):
+        # Another client floods, so that what needs no reply queues in the
+        # hub; close() returns once the hub has forwarded it all.
+        flood = harness.Flooder(codes.HUB_PORT, codes.message(codes.SET_AZIMUTH, 45))
+        self.addCleanup(flood.close)
+        with plasticarium.watch(timeout=30) as session:
+            for event in session:
+                if event.kind == "send":
+                    break
+        with plasticarium.connect(port=codes.HUB_PORT, timeout=30) as viewer:
+            viewer.mode("surface")
+            for degrees in range(10, 130, 10):
+                viewer.elevation(degrees)
+        with plasticarium.watch(timeout=30) as after:
+            self.assertEqual((after.state.mode_name, after.state.elevation), ("surface", 120))
+
     def test_the_exchange_as_on_a_direct_link(self):
         viewer = self.connect()
         self.assertTrue(viewer.follows_session)

@@ -150,6 +150,9 @@ class ViewerInASession(unittest.TestCase):
                                       reply_timeout=5)
         self.addCleanup(viewer.close)
         accepting.join()
+        # Before the viewer's close, which waits for the hub to close its
+        # side, as a real hub does once all is forwarded.
+        self.addCleanup(joined["link"].close)
         return hub, viewer, joined["link"], joined["watch"]
 
     def test_it_starts_from_the_session_and_follows_every_client(self):

@@ -19,6 +19,7 @@ import harness
 from . import callgrind, census, report
 from .cases import BRACKET, QUICK_CENSUS, all_cases, chosen_cases
 from .driving import BenchError, Viewer
+from .hub_flood import print_hub_flood, run_hub_flood
 from .hub_latency import HUB_VIEWER_PORT, print_hub_latency, run_hub_latency
 from .timing import Settings, run_timings
 from .variants import quit_all, start_all, variants
@@ -92,7 +93,9 @@ def parse_options(argv):
     add("--hub", action="store_true",
         help="measure the status-query round trip straight to the viewer against the same "
         "through plasticarium-hub to a second viewer beside it, in turns (the cases that "
-        "reply; --rounds, --singles); prints medians, writes no report")
+        "reply; --rounds, --singles), then a quiet client's round trip through the hub beside "
+        "0, 1 and 4 clients that flood it, in ms and in the viewer's frames, and the hub's "
+        "peak memory; prints medians and p99, writes no report")
     add("--sleep-when-idle", action="store_true",
         help="start the viewer with --sleep-when-idle, as the desktop launcher does (a message "
         "wakes it; it draws only after a change)")
@@ -191,8 +194,11 @@ def measure_hub(direct, env, cases, options, timeout):
                         hub=options.hub_program, args=viewer_args(options))
         try:
             results = run_hub_latency(direct, hubbed, cases, options.settings, progress)
+            queries = 40 if options.quick else 400
+            floods, peak_kb = run_hub_flood(hubbed, HUB_VIEWER_PORT, queries, progress)
             end_progress()
             print_hub_latency(results, options.settings)
+            print_hub_flood(floods, peak_kb, queries)
         finally:
             exit_status = hubbed.quit(timeout)
     finally:

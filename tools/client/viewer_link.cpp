@@ -194,6 +194,27 @@ WaitOutcome linkAwaitReply(ViewerLink* link, int timeoutMs, std::string* reply)
     return GotReply;
 }
 
+bool linkFinish(ViewerLink* link, int timeoutMs)
+{
+    if (link->socket == InvalidSocket) {
+        return true;
+    }
+    socketShutdownSend(link->socket);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    bool ended = link->lost;
+    while (!ended) {
+        const int left = millisecondsUntil(deadline);
+        if (linkReceive(link, left) == LinkGone || link->lost) {
+            ended = true;
+        } else if (left <= 0) {
+            break;
+        }
+        link->pending.clear();
+    }
+    linkClose(link);
+    return ended;
+}
+
 void linkClose(ViewerLink* link)
 {
     if (link->socket != InvalidSocket)

@@ -94,3 +94,10 @@ int millisecondsUntil(std::chrono::steady_clock::time_point deadline);
 // connect in progress, and forgets what was pending; the resolved addresses
 // stay for the next start.
 void linkClose(ViewerLink* link);
+
+// Through a session's hub: ends this side of the link and waits, up to
+// timeoutMs, for the hub to close it, which it does once everything sent
+// has gone to the viewer in its turn and every reply is handed over (later
+// replies are dropped); then closes it. A program that ends after it leaves
+// the session as its messages made it. False when the time ran out first.
+bool linkFinish(ViewerLink* link, int timeoutMs);

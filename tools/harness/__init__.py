@@ -54,8 +54,11 @@ Parts (each a module of its own):
   console: ``text()``, ``wait_for_text(needle)``, ``wait()``, ``stop()``,
   ``cpu_seconds()``; ``cpu_seconds(pid)`` for any process (an Xvfb),
   ``thread_seconds(pid)`` to the nanosecond, ``blocked_in_poll(pid)``,
-  ``system_call(pid)`` and ``asleep(pid)`` (where its main thread is).
+  ``system_call(pid)``, ``asleep(pid)`` and ``asleep_in_poll(pid)`` (where
+  its main thread is).
 - link: ``connect_client()``, ``receive_exactly(client, n, timeout)``,
+  ``receive_replies(client, count, timeout)`` (fails naming how far it got),
+  ``Flooder(port, message)`` (a process that writes a message for ever),
   ``end_of_stream(client)``, ``holding_port(address)``
   (exact framing: never reads past the n bytes), ``TimedLink`` (replies with
   their arrival times, each acknowledged at once, for the benchmark),
@@ -83,7 +86,8 @@ Parts (each a module of its own):
 - hub: ``Hub(args)`` starts plasticarium-hub (PLASTICARIUM_HUB) and waits
   for its ready line; ``client()`` connects to its client port,
   ``watcher()`` to its watch port as a ``Watcher`` that reads lines:
-  ``line()``, ``until(predicate)``, ``lines_until_ready()``.
+  ``line()``, ``until(predicate)``, ``lines_until_ready()``;
+  ``viewer_hub_and_watcher(cleanup, args)`` starts all three for a test.
 - viewers: ``viewer_under_test()`` is the viewer an end-to-end suite runs
   against: the Linux build's (``NativeViewer``) or, when
   PLASTICARIUM_WINDOWS_ZIP names the Windows zip, its exe under wine
@@ -148,9 +152,10 @@ PLASTICARIUM_SHADERS (the folder of its five shader files).
 """
 
 from .display import XVFB_SCREEN, Display, start_xvfb, stop_process
-from .hub import HUB, Hub, Watcher
-from .link import (REPLY_LENGTH, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
-                   client_port_of, connect_client, end_of_stream, holding_port, receive_exactly)
+from .hub import HUB, Hub, Watcher, viewer_hub_and_watcher
+from .link import (REPLY_LENGTH, Flooder, LinkError, TimedLink, ViewerEnd, acknowledge_at_once,
+                   client_port_of, connect_client, end_of_stream, holding_port, receive_exactly,
+                   receive_replies)
 from .files import write_whole
 from .html_links import folder_pages, link_problems
 from .mounts import SmallFolder, in_private_mounts, reexec_with_private_mounts
@@ -161,7 +166,8 @@ from .launch import SESSION_PORTS, LaunchedSession
 from .panel import PANEL, PANEL_TITLE, Panel, picture_beside_viewer
 from .pe import pe_resources, pe_subsystem
 from .picture import Image, png_bytes, png_pixels, xwd_region
-from .program import Program, asleep, blocked_in_poll, cpu_seconds, system_call, thread_seconds
+from .program import (Program, asleep, asleep_in_poll, blocked_in_poll, cpu_seconds, system_call,
+                      thread_seconds)
 from .session import (CONNECTED, LIBRARY_REPLIES, LIBRARY_SESSION, SHADER_NAMES, TITLE, VIEWER,
                       WAITING, WINDOW_HEIGHT, WINDOW_WIDTH, Session, ShaderFolder, copy_shaders,
                       sanitizer_report, scratch_dir, shader_dir, viewer_env, window_size)

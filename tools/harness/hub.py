@@ -115,3 +115,20 @@ class Hub:
     def __exit__(self, *exc):
         self.close()
         return False
+
+
+def viewer_hub_and_watcher(cleanup, args=()):
+    """A viewer on a display of its own, a hub in front of it started with
+    `args`, and a watcher that has read the hub's state up to ``ready``;
+    `cleanup` (a test's addCleanup, an ExitStack's callback) is handed what
+    ends each. Returns (session, hub, watcher)."""
+    from .session import Session, WAITING
+    session = Session()
+    cleanup(session.close)
+    session.wait_for_text(WAITING)
+    hub = Hub(args)
+    cleanup(hub.close)
+    watcher = hub.watcher()
+    cleanup(watcher.close)
+    watcher.lines_until_ready()
+    return session, hub, watcher

@@ -113,6 +113,45 @@ def receive_exactly(client, count, timeout, after_read=None):
     return data
 
 
+def receive_replies(client, count, timeout=60):
+    """The next `count` replies of three bytes; AssertionError naming how far
+    it got when one does not come within `timeout`."""
+    taken = []
+    for _ in range(count):
+        reply = receive_exactly(client, REPLY_LENGTH, timeout)
+        if reply is None:
+            raise AssertionError("reply %d of %d did not come (got %r)"
+                                 % (len(taken) + 1, count, taken))
+        taken.append(reply)
+    return taken
+
+
+class Flooder:
+    """A client of 127.0.0.1:`port` that writes `message` for ever and reads
+    nothing, a process of its own (so that it takes no time from the
+    caller's reading); a hub's push back blocks its writes. Its link closes
+    with a reset when it is ended, so that what the far end's system still
+    holds of the flood is dropped rather than taken after it."""
+
+    PROGRAM = ("import socket, struct, sys\n"
+               "link = socket.create_connection(('127.0.0.1', int(sys.argv[1])))\n"
+               "link.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack('ii', 1, 0))\n"
+               "chunk = sys.argv[2].encode('latin-1') * 1024\n"
+               "while True:\n"
+               "    link.sendall(chunk)\n")
+
+    def __init__(self, port, message):
+        from .program import Program
+        self.program = Program([sys.executable, "-c", self.PROGRAM, str(port),
+                                message.decode("latin-1")])
+
+    def alive(self):
+        return self.program.alive()
+
+    def close(self):
+        self.program.stop(kill=True)
+
+
 def acknowledge_at_once(client):
     """Asks the kernel to acknowledge what came in without delay.
 

@@ -55,6 +55,14 @@ def asleep(pid):
         return stat.read().rsplit(")", 1)[1].split()[0] == "S"
 
 
+def asleep_in_poll(pid):
+    """True while process `pid` sleeps in poll, waiting for something to
+    happen (the kernel names where a sleeping process waits): a loop that
+    spins through poll is always running, never asleep in it."""
+    with open("/proc/%d/wchan" % pid) as wchan:
+        return "poll" in wchan.read()
+
+
 def blocked_in_poll(pid, descriptors=None):
     """True while the main thread of process `pid` waits in poll or ppoll
     (x86-64's system calls 7 and 271), on `descriptors` of them when given

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "platform/socket_names.h"
 #include "platform/stream_server.h"
 #include "tools/client/viewer_link.h"
+#include "tools/hub/hub_pacing.h"
 #include "tools/hub/hub_routing.h"
 
 namespace {
@@ -28,13 +30,20 @@ constexpr int ProbeReplies = 2;
 // opens its window first), but at least this.
 constexpr double ProbeLeastSeconds = 2.0;
 
-// Client bytes are not read while this much waits for the viewer.
-constexpr std::size_t ViewerBacklogLimit = 65536;
+// Two probe replies closer than this were read in one go; a gap wider than
+// the bound is a viewer still opening its window, not a frame.
+constexpr double LeastProbeGapMs = 0.2;
+constexpr double MostProbeFrameMs = 50;
 
 // How long queued bytes may take to leave once the viewer has ended.
 constexpr int ClosingGraceMs = 1000;
 
 constexpr int ReadChunk = 4096;
+
+double nowMs()
+{
+    return std::chrono::duration<double, std::milli>(Clock::now().time_since_epoch()).count();
+}
 
 // What a failed socket step means and what to do, on the line after the
 // failure's own.
@@ -82,8 +91,16 @@ bool reachViewer(Hub* hub, const HubOptions& options, FILE* err)
         Clock::now() + std::chrono::milliseconds(static_cast<long>(probeSeconds * 1000.0));
     std::string reply;
     bool answered = linkSend(&link, probe);
+    // The viewer answers one query a frame: two replies read apart are the
+    // pace's first measure of a frame (read together, they tell nothing).
+    double lastReplyMs = 0;
     for (int count = 0; answered && count < ProbeReplies; ++count) {
         answered = linkAwaitReply(&link, millisecondsUntil(deadline), &reply) == GotReply;
+        const double at = nowMs();
+        if (answered && count > 0 && at - lastReplyMs >= LeastProbeGapMs) {
+            hub->pace.frameMs = std::min(at - lastReplyMs, MostProbeFrameMs);
+        }
+        lastReplyMs = at;
     }
     if (!answered) {
         if (link.lost) {
@@ -152,20 +169,19 @@ bool flush(SocketHandle socket, std::string* out, LinkBreak* broke)
 
 enum ReadOutcome { ReadSome, ReadEnded, ReadBroken };
 
-// Takes what the kernel holds for the socket now, up to `most` bytes: a
-// client's receive queue can hold megabytes, which must stay there while
-// the viewer's backlog is full.
-ReadOutcome readAll(SocketHandle socket, std::string* bytes, LinkBreak* broke,
-                    std::size_t most = std::string::npos)
+// Takes what the kernel holds for the socket now, up to `room` bytes: the
+// rest stays there, and TCP holds back the peer.
+ReadOutcome readUpTo(SocketHandle socket, std::size_t room, std::string* bytes, LinkBreak* broke)
 {
     char buffer[ReadChunk];
-    while (bytes->size() < most) {
+    while (room > 0) {
         int count = 0;
-        const int wanted = static_cast<int>(std::min<std::size_t>(ReadChunk, most - bytes->size()));
+        const int ask = static_cast<int>(std::min<std::size_t>(room, ReadChunk));
         const SocketResult got =
-            streamReceive(socket, buffer, wanted, &count, &broke->why, &broke->error);
+            streamReceive(socket, buffer, ask, &count, &broke->why, &broke->error);
         if (got == SocketDone) {
             bytes->append(buffer, static_cast<std::size_t>(count));
+            room -= static_cast<std::size_t>(count);
             continue;
         }
         if (got == SocketPending) {
@@ -176,12 +192,41 @@ ReadOutcome readAll(SocketHandle socket, std::string* bytes, LinkBreak* broke,
     return ReadSome;
 }
 
-void acceptAll(Hub* hub, SocketHandle listener, bool watcher)
+ReadOutcome readAll(SocketHandle socket, std::string* bytes, LinkBreak* broke)
 {
-    std::string name;
+    return readUpTo(socket, static_cast<std::size_t>(-1), bytes, broke);
+}
+
+// The loop's own part of the state: when the process has no descriptor to
+// spare, the listeners wait until one comes free, and the console has said
+// so (once: at the limit, every peer that leaves lets one more in, and the
+// next accept meets the limit again).
+struct Accepting {
+    bool paused = false;
+    bool said = false;
+};
+
+void acceptAll(Hub* hub, SocketHandle listener, bool watcher, Accepting* accepting)
+{
     for (;;) {
-        const SocketHandle socket = streamAccept(listener, &name);
-        if (socket == InvalidSocket) {
+        SocketHandle socket = InvalidSocket;
+        std::string name;
+        std::string why;
+        const SocketResult taken = streamAccept(listener, &socket, &name, &why);
+        if (taken == SocketPending) {
+            return;
+        }
+        if (taken == SocketFailed) {
+            // A connection waits in the listener's queue, which stays
+            // readable: the listeners are not watched until a peer leaves,
+            // so the loop does not spin on them.
+            if (!accepting->said) {
+                hub->console.push_back("cannot take a new connection: " + why +
+                                       " (the limit of open files, ulimit -n, is reached); the "
+                                       "others go on, and a new one waits until a peer leaves");
+            }
+            accepting->said = true;
+            accepting->paused = true;
             return;
         }
         if (watcher) {
@@ -192,58 +237,95 @@ void acceptAll(Hub* hub, SocketHandle listener, bool watcher)
     }
 }
 
-void closeDropped(Hub* hub)
+void closeDropped(Hub* hub, Accepting* accepting)
 {
     std::vector<int> gone;
-    for (const std::vector<HubPeer>* peers : {&hub->clients, &hub->watchers}) {
-        for (const HubPeer& peer : *peers) {
-            if (peer.dropped) {
-                socketCloseOrderly(peer.socket);
-                gone.push_back(peer.id);
-            }
+    for (const HubPeer& peer : hub->watchers) {
+        if (peer.dropped) {
+            socketCloseOrderly(peer.socket);
+            gone.push_back(peer.id);
         }
     }
     for (int id : gone) {
         hubForget(hub, id);
+        accepting->paused = false;
     }
 }
 
-// One peer's turn after a wait: its bytes in, its queue out. A client's
-// hang-up or broken link is a leave; so is a watcher's.
-void servePeer(Hub* hub, int id, bool watcher, const StreamWatch& watch, bool readClients)
+void clientGone(Hub* hub, int id, SocketHandle socket, Accepting* accepting)
 {
-    HubPeer* peer = hubPeer(hub, id);
-    if (peer == nullptr || peer->dropped) {
+    hubClientLeft(hub, id);
+    socketCloseOrderly(socket);
+    accepting->paused = false;
+}
+
+// A client's turn after a wait: as many of its bytes as its inbox has room
+// for, its replies out; once it has ended its side and had all it is owed,
+// it is closed.
+void serveClient(Hub* hub, int id, const StreamWatch& watch, Accepting* accepting)
+{
+    HubPeer* client = hubPeer(hub, id);
+    if (client == nullptr) {
+        return;
+    }
+    LinkBreak broke;
+    bool broken = false;
+    const std::size_t room = hubClientRoom(*hub, *client);
+    if (watch.readable && !client->halfClosed && room > 0) {
+        std::string bytes;
+        const ReadOutcome read = readUpTo(client->socket, room, &bytes, &broke);
+        hubClientBytes(hub, id, bytes);
+        if (read == ReadEnded) {
+            hubClientEnded(hub, id);
+        }
+        broken = read == ReadBroken;
+    }
+    client = hubPeer(hub, id);
+    if (!broken && client != nullptr && !client->out.empty()) {
+        broken = !flush(client->socket, &client->out, &broke);
+    }
+    if (client != nullptr && (broken || hubClientFinished(*hub, id))) {
+        clientGone(hub, id, client->socket, accepting);
+    }
+}
+
+// A watcher's turn: what it sends is read for a claim; its lines go out.
+void serveWatcher(Hub* hub, int id, const StreamWatch& watch, Accepting* accepting)
+{
+    HubPeer* watcher = hubPeer(hub, id);
+    if (watcher == nullptr || watcher->dropped) {
         return;
     }
     LinkBreak broke;
     bool gone = false;
-    if (watch.readable && (watcher || readClients)) {
+    if (watch.readable) {
         std::string bytes;
-        // A client's bytes only fill the room left in the viewer's backlog.
-        const std::size_t room =
-            watcher ? std::string::npos
-                    : ViewerBacklogLimit - std::min(hub->toViewer.size(), ViewerBacklogLimit);
-        const ReadOutcome read = readAll(peer->socket, &bytes, &broke, room);
-        if (!watcher && !bytes.empty()) {
-            hubClientBytes(hub, id, bytes);
-        } else if (watcher && !bytes.empty()) {
-            hubWatcherBytes(hub, id, bytes);
-        }
-        gone = read != ReadSome;
+        gone = readAll(watcher->socket, &bytes, &broke) != ReadSome;
+        hubWatcherBytes(hub, id, bytes);
     }
-    peer = hubPeer(hub, id);
-    if (!gone && peer != nullptr && !peer->dropped && !peer->out.empty()) {
-        gone = !flush(peer->socket, &peer->out, &broke);
+    watcher = hubPeer(hub, id);
+    if (!gone && watcher != nullptr && !watcher->dropped && !watcher->out.empty()) {
+        gone = !flush(watcher->socket, &watcher->out, &broke);
     }
-    if (gone && peer != nullptr) {
-        const SocketHandle socket = peer->socket;
-        if (watcher) {
-            hubWatcherLeft(hub, id);
-        } else {
-            hubClientLeft(hub, id);
-        }
+    if (gone && watcher != nullptr) {
+        const SocketHandle socket = watcher->socket;
+        hubWatcherLeft(hub, id);
         socketCloseOrderly(socket);
+        accepting->paused = false;
+    }
+}
+
+// After the viewer has ended: whatever is still queued goes out (a client's
+// input is no longer read, so a stream that only ends is no leave yet).
+void serveClosing(Hub* hub, int id, const StreamWatch& watch)
+{
+    HubPeer* peer = hubPeer(hub, id);
+    if (peer == nullptr || peer->out.empty()) {
+        return;
+    }
+    LinkBreak broke;
+    if (watch.writable && !flush(peer->socket, &peer->out, &broke)) {
+        peer->out.clear();
     }
 }
 
@@ -280,14 +362,24 @@ struct WatchedPeer {
     bool watcher;
 };
 
+// How long the wait may last: until the pace lets a message go, else as
+// long as nothing happens.
+int waitFor(const Hub& hub, int limitMs)
+{
+    const double wake = hubNextWakeMs(hub);
+    if (wake < 0) {
+        return limitMs;
+    }
+    const int untilWake = static_cast<int>(std::max(0.0, std::ceil(wake - nowMs())));
+    return limitMs < 0 ? untilWake : std::min(limitMs, untilWake);
+}
+
 // One wait and what follows it. False when the wait itself failed.
-bool turn(Hub* hub, int timeoutMs, LinkBreak* viewerProblem, FILE* err)
+bool turn(Hub* hub, int timeoutMs, Accepting* accepting, LinkBreak* viewerProblem, FILE* err)
 {
     std::vector<StreamWatch> watches;
     std::vector<WatchedPeer> peers;
     const bool viewerOpen = !hub->viewerEnded;
-    // Room for the viewer first: while its backlog is full, clients wait.
-    const bool readClients = viewerOpen && hub->toViewer.size() < ViewerBacklogLimit;
     auto watch = [&watches](SocketHandle socket, bool wantRead, bool wantWrite) {
         StreamWatch added;
         added.socket = socket;
@@ -297,8 +389,8 @@ bool turn(Hub* hub, int timeoutMs, LinkBreak* viewerProblem, FILE* err)
     };
     if (viewerOpen) {
         watch(hub->viewerSocket, true, !hub->toViewer.empty());
-        watch(hub->clientListener, true, false);
-        watch(hub->watchListener, true, false);
+        watch(hub->clientListener, !accepting->paused, false);
+        watch(hub->watchListener, !accepting->paused, false);
     }
     for (const std::vector<HubPeer>* list : {&hub->clients, &hub->watchers}) {
         const bool watcher = list == &hub->watchers;
@@ -307,12 +399,14 @@ bool turn(Hub* hub, int timeoutMs, LinkBreak* viewerProblem, FILE* err)
             if (!viewerOpen && peer.out.empty()) {
                 continue;
             }
-            watch(peer.socket, watcher ? viewerOpen : readClients, !peer.out.empty());
+            const bool read = viewerOpen && (watcher || hubClientRoom(*hub, peer) > 0);
+            watch(peer.socket, read, !peer.out.empty());
             peers.push_back({peer.id, watcher});
         }
     }
     std::string why;
-    if (!streamWait(watches.data(), static_cast<int>(watches.size()), timeoutMs, &why)) {
+    if (!streamWait(watches.data(), static_cast<int>(watches.size()), waitFor(*hub, timeoutMs),
+                    &why)) {
         std::fprintf(err, "plasticarium-hub: waiting on the sockets failed: %s\n", why.c_str());
         return false;
     }
@@ -323,7 +417,7 @@ bool turn(Hub* hub, int timeoutMs, LinkBreak* viewerProblem, FILE* err)
             std::string bytes;
             LinkBreak broke;
             const ReadOutcome read = readAll(hub->viewerSocket, &bytes, &broke);
-            hubViewerBytes(hub, bytes);
+            hubViewerBytes(hub, bytes, nowMs());
             if (read != ReadSome) {
                 if (read == ReadBroken) {
                     *viewerProblem = broke;
@@ -331,28 +425,41 @@ bool turn(Hub* hub, int timeoutMs, LinkBreak* viewerProblem, FILE* err)
                 hubViewerEnded(hub);
             }
         }
-        if (!hub->viewerEnded && viewer.writable &&
-            !flush(hub->viewerSocket, &hub->toViewer, viewerProblem)) {
-            hubViewerEnded(hub);
+        // A listener in error or hung up counts as readable too; while
+        // accepting is paused it is not asked, so it cannot spin the loop.
+        if (!hub->viewerEnded && !accepting->paused && watches[1].readable) {
+            acceptAll(hub, hub->clientListener, false, accepting);
         }
-        if (!hub->viewerEnded && watches[1].readable) {
-            acceptAll(hub, hub->clientListener, false);
-        }
-        if (!hub->viewerEnded && watches[2].readable) {
-            acceptAll(hub, hub->watchListener, true);
+        if (!hub->viewerEnded && !accepting->paused && watches[2].readable) {
+            acceptAll(hub, hub->watchListener, true, accepting);
         }
         at = 3;
     }
     for (const WatchedPeer& peer : peers) {
-        servePeer(hub, peer.id, peer.watcher, watches[at++], readClients && !hub->viewerEnded);
+        const StreamWatch& found = watches[at++];
+        if (hub->viewerEnded) {
+            serveClosing(hub, peer.id, found);
+        } else if (peer.watcher) {
+            serveWatcher(hub, peer.id, found, accepting);
+        } else {
+            serveClient(hub, peer.id, found, accepting);
+        }
     }
-    // Whatever the clients sent goes out at once when there is room: most
-    // turns then need no second wait for the viewer's side.
+    // What the clients sent goes out as the pace allows, and at once when
+    // there is room: most turns then need no second wait for the viewer.
+    hubForward(hub, nowMs());
     if (!hub->viewerEnded && !hub->toViewer.empty() &&
         !flush(hub->viewerSocket, &hub->toViewer, viewerProblem)) {
         hubViewerEnded(hub);
     }
-    closeDropped(hub);
+    // A client that ended its side and whose last message needed no reply
+    // is done now, though its socket has nothing more to tell.
+    for (const HubPeer& client : std::vector<HubPeer>(hub->clients)) {
+        if (!hub->viewerEnded && hubClientFinished(*hub, client.id)) {
+            clientGone(hub, client.id, client.socket, accepting);
+        }
+    }
+    closeDropped(hub, accepting);
     return true;
 }
 
@@ -428,13 +535,14 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
 
     LinkBreak viewerProblem;
     bool waitFailed = false;
+    Accepting accepting;
     while (!hub.viewerEnded && !waitFailed) {
-        waitFailed = !turn(&hub, -1, &viewerProblem, err);
+        waitFailed = !turn(&hub, -1, &accepting, &viewerProblem, err);
         printLines(&hub, out);
     }
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ClosingGraceMs);
     while (!waitFailed && anythingQueued(hub) && millisecondsUntil(deadline) > 0) {
-        waitFailed = !turn(&hub, millisecondsUntil(deadline), &viewerProblem, err);
+        waitFailed = !turn(&hub, millisecondsUntil(deadline), &accepting, &viewerProblem, err);
         printLines(&hub, out);
     }
     closeEveryone(&hub);

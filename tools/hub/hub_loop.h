@@ -4,11 +4,17 @@
 // the viewer ends. Nothing in the loop ever waits on one peer: every socket
 // is non-blocking, and one wait covers them all.
 //
-// - Before it listens, the hub asks the viewer two taper queries (they leave
+// - Once it listens, the hub asks the viewer two taper queries (they leave
 //   the state as they found it) and waits for both replies: a viewer that
 //   does not answer is held by another client, and the hub says so.
-// - Clients are read only while the bytes waiting for the viewer stay
-//   below a bound, so a flood waits in the kernel, not in the hub.
+// - The hub takes its ports first, then reaches the viewer, so a hub that
+//   cannot start leaves the viewer free.
+// - A client is read only as far as its inbox has room (hub_pacing.h), so a
+//   flood waits in the kernel, not in the hub; one that ends its sending
+//   side is closed once it has had its replies.
+// - At the limit of open files the listeners are not watched until a peer
+//   leaves, so the loop sleeps rather than spin on a connection it cannot
+//   take; the console says so once. Accepted sockets have keep-alive.
 // - Once the viewer has ended, the hub stops taking clients, hands out what
 //   is still queued (for a second at most: a peer that does not read then
 //   gets no more), and closes every connection: each sees end of stream.

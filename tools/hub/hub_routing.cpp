@@ -18,15 +18,28 @@ void say(Hub* hub, const std::string& line)
     hub->console.push_back(line);
 }
 
-// Queues bytes for a peer, unless that would take its backlog past the
+// Queues a line for a watcher, unless that would take its backlog past the
 // limit: then it has stopped reading, and is dropped instead of the hub
 // holding ever more for it (or waiting on it).
-void queueFor(Hub* hub, HubPeer* peer, const std::string& bytes, const char* role);
+void queueForWatcher(Hub* hub, HubPeer* watcher, const std::string& bytes)
+{
+    if (watcher->dropped) {
+        return;
+    }
+    if (watcher->out.size() + bytes.size() > hub->outputLimit) {
+        watcher->dropped = true;
+        say(hub, "watcher " + std::to_string(watcher->id) + " dropped: it stopped reading (" +
+                     std::to_string(watcher->out.size()) + " bytes waiting for it)");
+        watcher->out.clear();
+        return;
+    }
+    watcher->out += bytes;
+}
 
 void tellWatchers(Hub* hub, const std::string& line)
 {
     for (HubPeer& watcher : hub->watchers) {
-        queueFor(hub, &watcher, line, "watcher");
+        queueForWatcher(hub, &watcher, line);
     }
 }
 
@@ -34,28 +47,6 @@ void setOwner(Hub* hub, int owner)
 {
     hub->owner = owner;
     tellWatchers(hub, watchOwnerLine(owner));
-}
-
-void queueFor(Hub* hub, HubPeer* peer, const std::string& bytes, const char* role)
-{
-    if (peer->dropped) {
-        return;
-    }
-    if (peer->out.size() + bytes.size() > hub->outputLimit) {
-        peer->dropped = true;
-        say(hub, std::string(role) + " " + std::to_string(peer->id) +
-                     " dropped: it stopped reading (" + std::to_string(peer->out.size()) +
-                     " bytes waiting for it)");
-        peer->out.clear();
-        if (std::string(role) == "client") {
-            tellWatchers(hub, watchLeaveLine(peer->id, ""));
-            if (peer->id == hub->owner) {
-                setOwner(hub, -1);
-            }
-        }
-        return;
-    }
-    peer->out += bytes;
 }
 
 HubPeer* findIn(std::vector<HubPeer>* peers, int id)
@@ -134,7 +125,7 @@ void claim(Hub* hub, int watcher, int claimed, const std::string& key)
         say(hub, who + "this hub has no key (start it with --owner-key)");
     } else if (!sameKey(key, hub->key)) {
         say(hub, who + "the key is not the session's");
-    } else if (client == nullptr || client->dropped) {
+    } else if (client == nullptr) {
         say(hub, who + "no such client is connected");
     } else if (hub->owner >= 0 && hub->owner != claimed) {
         say(hub, who + clientName(hub->owner) + " owns the session");
@@ -144,22 +135,19 @@ void claim(Hub* hub, int watcher, int claimed, const std::string& key)
     }
 }
 
-void forward(Hub* hub, int id, const std::string& message)
+// A message on its way to the viewer: followed, and its reply, if one is
+// due, owed to `owner`.
+void forward(Hub* hub, int owner, const std::string& message)
 {
-    if (hub->model.ended) {
-        return;
-    }
-    std::string why;
-    if (id != hub->owner && !guestMay(*hub, message, &why)) {
-        refuse(hub, findIn(&hub->clients, id), message, why);
-        return;
-    }
+    hub->forwarded += 1;
     if (messageReply(hub->model, message) == ReplyOne) {
-        hub->replyOwners.push_back(id);
+        hub->due.push_back({owner, hub->forwarded});
+        if (HubPeer* client = findIn(&hub->clients, owner)) {
+            client->repliesDue += 1;
+        }
     }
     followMessage(&hub->model, message);
     hub->toViewer += message;
-    tellWatchers(hub, watchSendLine(id, message));
 }
 
 }  // namespace
@@ -190,17 +178,62 @@ int hubClientJoined(Hub* hub, const std::string& name, SocketHandle socket)
 void hubClientBytes(Hub* hub, int id, const std::string& bytes)
 {
     HubPeer* client = findIn(&hub->clients, id);
-    if (client == nullptr || client->dropped) {
+    if (client == nullptr || client->halfClosed) {
         return;
     }
     client->unsent += bytes;
     std::size_t at = 0;
     for (; client->unsent.size() - at >= MessageBytes; at += MessageBytes) {
-        forward(hub, id, client->unsent.substr(at, MessageBytes));
-        // Forwarding may have dropped watchers, never this client: the
-        // vector of clients is untouched, so the pointer holds.
+        client->inbox.push_back(client->unsent.substr(at, MessageBytes));
     }
     client->unsent.erase(0, at);
+}
+
+bool hubAdmit(Hub* hub, int id)
+{
+    HubPeer* client = findIn(&hub->clients, id);
+    if (client == nullptr || client->inbox.empty()) {
+        return false;
+    }
+    const std::string message = client->inbox.front();
+    client->inbox.pop_front();
+    if (hub->model.ended) {
+        return false;
+    }
+    std::string why;
+    if (id != hub->owner && !guestMay(*hub, message, &why)) {
+        refuse(hub, client, message, why);
+        return false;
+    }
+    forward(hub, id, message);
+    tellWatchers(hub, watchSendLine(id, message));
+    return true;
+}
+
+void hubSendMarker(Hub* hub, const std::string& marker)
+{
+    for (std::size_t at = 0; at + MessageBytes <= marker.size(); at += MessageBytes) {
+        forward(hub, 0, marker.substr(at, MessageBytes));
+    }
+}
+
+void hubClientEnded(Hub* hub, int id)
+{
+    if (HubPeer* client = findIn(&hub->clients, id)) {
+        client->halfClosed = true;
+    }
+}
+
+bool hubClientFinished(const Hub& hub, int id)
+{
+    for (const HubPeer& client : hub.clients) {
+        if (client.id == id) {
+            // After the viewer has ended nothing more will come for it.
+            const bool owed = !hub.viewerEnded && (!client.inbox.empty() || client.repliesDue > 0);
+            return client.halfClosed && !owed && client.out.empty();
+        }
+    }
+    return false;
 }
 
 void hubClientLeft(Hub* hub, int id)
@@ -210,11 +243,15 @@ void hubClientLeft(Hub* hub, int id)
         return;
     }
     const std::string unsent = client->unsent;
+    const std::string waiting = client->inbox.empty()
+                                    ? ""
+                                    : "; " + std::to_string(client->inbox.size()) +
+                                          " of its messages still waited, and were not forwarded";
     if (unsent.empty()) {
-        say(hub, "client " + std::to_string(id) + " left");
+        say(hub, "client " + std::to_string(id) + " left" + waiting);
     } else {
         say(hub, "client " + std::to_string(id) + " left mid-message; its " +
-                     std::to_string(unsent.size()) + " last bytes were not forwarded");
+                     std::to_string(unsent.size()) + " last bytes were not forwarded" + waiting);
     }
     removeFrom(&hub->clients, id);
     tellWatchers(hub, watchLeaveLine(id, unsent));
@@ -236,9 +273,7 @@ int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket)
     watcher.name = name;
     std::string start = watchGreetingLine(hub->viewerName) + watchStateLines(hub->model);
     for (const HubPeer& client : hub->clients) {
-        if (!client.dropped) {
-            start += watchClientLine(client.id, client.name);
-        }
+        start += watchClientLine(client.id, client.name);
     }
     start += watchOwnerLine(hub->owner) + watchReadyLine();
     if (hub->viewerEnded) {
@@ -246,7 +281,7 @@ int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket)
     }
     hub->watchers.push_back(watcher);
     say(hub, "watcher " + std::to_string(watcher.id) + " joined from " + name);
-    queueFor(hub, &hub->watchers.back(), start, "watcher");
+    queueForWatcher(hub, &hub->watchers.back(), start);
     return watcher.id;
 }
 
@@ -285,24 +320,32 @@ void hubWatcherLeft(Hub* hub, int id)
     say(hub, "watcher " + std::to_string(id) + " left");
 }
 
-void hubViewerBytes(Hub* hub, const std::string& bytes)
+void hubViewerBytes(Hub* hub, const std::string& bytes, double nowMs)
 {
     hub->fromViewer += bytes;
     std::size_t at = 0;
     for (; hub->fromViewer.size() - at >= ReplyBytes; at += ReplyBytes) {
         const std::string reply = hub->fromViewer.substr(at, ReplyBytes);
-        if (hub->replyOwners.empty()) {
+        if (hub->due.empty()) {
             // The model knows every message the viewer has had, so this
             // means the hub was not the viewer's first client.
             say(hub, "a reply nobody asked for: " + watchEscape(reply) +
                          " (was another client connected to the viewer first?)");
             continue;
         }
-        const int owner = hub->replyOwners.front();
-        hub->replyOwners.pop_front();
-        tellWatchers(hub, watchReplyLine(owner, reply));
-        if (HubPeer* client = findIn(&hub->clients, owner)) {
-            queueFor(hub, client, reply, "client");
+        const HubDue due = hub->due.front();
+        hub->due.pop_front();
+        // The viewer handles messages in order and answers a query at once:
+        // everything up to this one is handled.
+        hub->handled = std::max(hub->handled, due.sequence);
+        hub->confirmedAtMs = nowMs;
+        if (due.owner == 0) {
+            continue;
+        }
+        tellWatchers(hub, watchReplyLine(due.owner, reply));
+        if (HubPeer* client = findIn(&hub->clients, due.owner)) {
+            client->repliesDue -= 1;
+            client->out += reply;
         }
     }
     hub->fromViewer.erase(0, at);

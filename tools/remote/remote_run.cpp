@@ -251,6 +251,10 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
         }
     }
     int status = prompt ? runPrompt(&session, in) : runScript(&session, script);
+    // Through a hub, the client leaves once the hub has forwarded all it
+    // sent, so that what runs after it finds the session as it left it.
+    if (session.throughHub)
+        linkFinish(&session.link, session.replyTimeoutMs);
     linkClose(&session.link);
     return status;
 }

@@ -335,12 +335,33 @@ class Viewer:
 
     def close(self) -> None:
         """Closes the link; the viewer runs on (it takes no other client,
-        but a hub does). Closing twice does nothing."""
+        but a hub does). Through a hub it first waits (up to reply_timeout)
+        until the hub has forwarded everything this link sent, which it
+        tells by closing its side, so that what runs next finds the session
+        as this link left it. Closing twice does nothing."""
         if self._sock is not None:
+            if self._session is not None and not self._lost:
+                self._finish()
             self._sock.close()
             self._sock = None
         if self._session is not None:
             self._session.close()
+
+    def _finish(self) -> None:
+        """Ends this side of the link and waits for the hub to end its own."""
+        sock = self._sock
+        deadline = time.monotonic() + self.reply_timeout
+        try:
+            sock.shutdown(socket.SHUT_WR)
+            while True:
+                left = deadline - time.monotonic()
+                if left <= 0:
+                    return
+                sock.settimeout(left)
+                if not sock.recv(4096):
+                    return
+        except OSError:
+            return
 
     def __enter__(self) -> "Viewer":
         return self

@@ -35,6 +35,15 @@ bool replaceFile(const std::string& from, const std::string& to, std::string* wh
     return std::rename(from.c_str(), to.c_str()) == 0 || failed(why);
 }
 
+bool placeFile(const std::string& from, const std::string& to, std::string* why)
+{
+    // link refuses a name that is taken, where rename would replace it.
+    if (link(from.c_str(), to.c_str()) != 0)
+        return failed(why);
+    unlink(from.c_str());
+    return true;
+}
+
 bool createScratchFile(const std::string& folder, const std::string& stem, const std::string& like,
                        NewFileAccess access, std::string* scratch, FILE** file, std::string* why)
 {

@@ -27,6 +27,12 @@ enum NewFileAccess {
 // with the system's words in *why when it is given.
 bool replaceFile(const std::string& from, const std::string& to, std::string* why = nullptr);
 
+// Moves `from` to `to` only where no file is: never over one (POSIX: a hard
+// link made exclusively, then the old name removed; Windows: MoveFileEx
+// without replacing). False with the system's words in *why, the file
+// still at `from`.
+bool placeFile(const std::string& from, const std::string& to, std::string* why);
+
 // Makes a new, empty scratch file in `folder` ("" for the working folder),
 // exclusively, under a name that starts with `stem` and ends with random
 // letters, open for writing in binary. Its permissions are those of the

@@ -49,6 +49,12 @@ bool replaceFile(const std::string& from, const std::string& to, std::string* wh
            failed(why);
 }
 
+bool placeFile(const std::string& from, const std::string& to, std::string* why)
+{
+    // Without MOVEFILE_REPLACE_EXISTING the move refuses a name that is taken.
+    return MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_WRITE_THROUGH) != 0 || failed(why);
+}
+
 // The file's permissions come from its folder on Windows: `like` and
 // `access` have nothing to set.
 bool createScratchFile(const std::string& folder, const std::string& stem, const std::string&,

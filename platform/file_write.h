@@ -62,6 +62,16 @@ bool finishFileWrite(FileWrite* write, std::string* why);
 // Gives the write up: the scratch file is removed, the target untouched.
 void abandonFileWrite(FileWrite* write);
 
+// A write that makes a new file and never replaces one (a record of a
+// session): beginNewFileWrite refuses a path where anything is (a file, a
+// folder, a link even to nothing), *why saying so; finishNewFileWrite
+// moves the scratch file there only where still nothing is. When something
+// has come there meanwhile it stays untouched, and so does the scratch
+// file, whose path *why gives, with the content whole.
+bool beginNewFileWrite(const std::string& path, NewFileAccess access, FileWrite* write,
+                       std::string* why);
+bool finishNewFileWrite(FileWrite* write, std::string* why);
+
 // `bytes` as the whole new content of `path`.
 bool writeWholeFile(const std::string& path, const std::string& bytes, NewFileAccess access,
                     std::string* why);

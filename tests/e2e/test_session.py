@@ -5,6 +5,7 @@ programs, on an Xvfb of the test's own, in its own network namespace.
 """
 
 import os
+import re
 import shutil
 import socket
 import subprocess
@@ -136,6 +137,45 @@ class LaunchedSessionTest(unittest.TestCase):
                 self.assertEqual(len(display.window_ids(harness.PANEL_TITLE)), 1)
                 self.assertEqual(len(display.window_ids(harness.TITLE)), 1)
                 self.assertTrue(first.panel.alive())
+
+    def test_the_session_is_recorded_into_the_users_data_folder_and_saved_from_the_panel(self):
+        session = self.launch()
+        sessions = os.path.join(session.panel.data_home, "plasticarium", "sessions")
+        said = re.search(r"plasticarium-panel: the session is recorded into (\S+) ",
+                         session.text())
+        self.assertIsNotNone(said, session.text())
+        record = said.group(1)
+        self.assertEqual(os.path.dirname(record), sessions)
+        # Another client drives; the panel's Save session has its part too.
+        client = session.client()
+        self.addCleanup(client.close)
+        client.sendall(codes.mode_message(codes.mode_number("surface"))
+                       + codes.selection_message(10, codes.coord_number("y"))
+                       + codes.message(codes.SET_VALUE, 800))
+        session.panel.wait_for(lambda p: p.text_of("mode-surface") == "on",
+                               "the panel did not follow the client's mode")
+        session.panel.click("save-session")
+        saved = session.panel.wait_for(
+            lambda p: next((line for line in p.texts("log")
+                            if line.startswith("saved the session as ")), None),
+            "Save session saved nothing")
+        saved = saved[len("saved the session as "):]
+        self.assertEqual(os.path.dirname(saved), sessions)
+        with open(saved) as text:
+            lines = text.read().splitlines()
+        self.assertIn("mode surface", lines)
+        self.assertIn("select 10 y", lines)
+        # The record is written when the session ends.
+        session.panel.click("quit")
+        session.panel.click("quit-yes")
+        self.assertEqual(session.panel.program.wait(30), 0)
+        session.wait_ended()
+        harness.wait_until(lambda: "plasticarium-hub: the session's record: %s\n" % record
+                           in session.text(), 20, "the hub never put its record in place")
+        with open(record) as text:
+            lines = text.read().splitlines()
+        for line in ("mode surface", "select 10 y", "# quit: the session ended here"):
+            self.assertIn(line, lines)
 
     def test_a_second_launch_takes_the_owners_place_back_once_the_panel_closed(self):
         user = one_user(self)

@@ -39,6 +39,7 @@ TEST(HubOptions, TheDefaultsAreAHubStartedByHand)
     EXPECT_EQ(parsed.options.quit, QuitByOwner);
     EXPECT_EQ(parsed.options.guests, GuestsDrive);
     EXPECT_EQ(parsed.options.ownerKeyFile, "");
+    EXPECT_EQ(parsed.options.recordFile, "");
 }
 
 TEST(HubOptions, EachOptionTakesItsValue)
@@ -50,6 +51,7 @@ TEST(HubOptions, EachOptionTakesItsValue)
         HubQuitRule quit;
         HubGuestRule guests;
         const char* keyFile;
+        const char* recordFile = "";
     } good[] = {
         // A launched session's hub: the viewer's port for the clients, the
         // session's watch all the same.
@@ -63,6 +65,8 @@ TEST(HubOptions, EachOptionTakesItsValue)
         {{"--guests=drive"}, 55556, 55557, QuitByOwner, GuestsDrive, ""},
         {{"--owner-key", "/run/key"}, 55556, 55557, QuitByOwner, GuestsDrive, "/run/key"},
         {{"--owner-key=k"}, 55556, 55557, QuitByOwner, GuestsDrive, "k"},
+        {{"--record", "s.txt"}, 55556, 55557, QuitByOwner, GuestsDrive, "", "s.txt"},
+        {{"--record=/tmp/a b.txt"}, 55556, 55557, QuitByOwner, GuestsDrive, "", "/tmp/a b.txt"},
     };
     for (const auto& row : good) {
         const Parsed parsed = parse(row.words);
@@ -72,6 +76,7 @@ TEST(HubOptions, EachOptionTakesItsValue)
         EXPECT_EQ(parsed.options.quit, row.quit) << row.words.front();
         EXPECT_EQ(parsed.options.guests, row.guests) << row.words.front();
         EXPECT_EQ(parsed.options.ownerKeyFile, row.keyFile) << row.words.front();
+        EXPECT_EQ(parsed.options.recordFile, row.recordFile) << row.words.front();
     }
 }
 
@@ -89,6 +94,8 @@ TEST(HubOptions, BadLinesAreNamed)
         {{"--guests="}, "--guests takes drive or watch, not "},
         {{"--owner-key="}, "--owner-key needs a file"},
         {{"--owner-key"}, "--owner-key needs a value"},
+        {{"--record="}, "--record needs a file"},
+        {{"--record"}, "--record needs a value"},
         {{"--listen", "65535"}, watchRule},
         {{"--listen", "6000", "--watch", "6000"}, watchRule},
         {{"--listen", "0"}, "--listen takes 1 ... 65535, not 0"},
@@ -108,7 +115,7 @@ TEST(HubOptions, TheHelpNamesEveryOption)
     for (const char* option :
          {"--host NAME", "--port N", "--connect-timeout S", "--listen N", "--bind ADDR",
           "--watch N", "--client-buffer B", "--quit owner|anyone", "--guests drive|watch",
-          "--owner-key FILE", "--help"}) {
+          "--owner-key FILE", "--record FILE", "--help"}) {
         EXPECT_NE(help.find(option), std::string::npos) << option;
     }
 }

@@ -191,6 +191,35 @@ TEST(HubRouting, AClientThatStopsReadingIsNoLongerReadAndAWatcherIsDropped)
     EXPECT_GT(hubClientRoom(hub, *hubPeer(&hub, slow)), 0u);
 }
 
+TEST(HubRecord, EveryClientsForwardedMessageIsWrittenDownAndNothingElse)
+{
+    ViewerBehind viewer;
+    Hub hub;
+    hub.recording = true;
+    hub.recordLines = recordBegin(&hub.record, hub.model, 0, "a test");
+    hub.recordLines.clear();
+    const int owner = hubClientJoined(&hub, "a:1");
+    const int guest = hubClientJoined(&hub, "b:2");
+    auto sendAt = [&hub](int id, const std::string& bytes, double nowMs) {
+        hubClientBytes(&hub, id, bytes);
+        hubForward(&hub, nowMs);
+        viewerTakesAll(&hub, 3, nowMs);
+    };
+    sendAt(owner, "0300", 1000);
+    sendAt(guest, "S0516520", 1010);
+    // Refused: never forwarded, so never written down; nor is a marker.
+    sendAt(guest, "Q000", 1500);
+    hubSendMarker(&hub, "S052");
+    viewerTakesAll(&hub, 3, 1600);
+    sendAt(owner, "3045Q000", 2000);
+    EXPECT_EQ(hub.recordLines, "mode surface\n"
+                               "select 5 y\n"
+                               "value 520\n"
+                               "wait 990\n"
+                               "elevation 45\n"
+                               "# quit: the session ended here\n");
+}
+
 TEST(HubOwner, AGuestsQuitOrMessageIsRefusedAsTheRulesSay)
 {
     struct Case {

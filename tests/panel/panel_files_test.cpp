@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -148,6 +150,37 @@ TEST(PanelRecord, TheDefaultFileIsInTheUsersDataFolder)
     const std::string absolute = std::filesystem::temp_directory_path().string();
     EXPECT_EQ(defaultScriptFile(absolute.c_str(), nullptr),
               absolute + "/plasticarium/plasticarium-session.txt");
+}
+
+TEST(PanelRecord, SessionsGoInTheDataFolderUnderNewNames)
+{
+    EXPECT_EQ(sessionsFolder("/d", "/h"), "/d/plasticarium/sessions");
+    EXPECT_EQ(sessionsFolder(nullptr, "/h"), "/h/.local/share/plasticarium/sessions");
+    EXPECT_EQ(sessionsFolder(nullptr, nullptr), "");
+    const std::string folder = ::testing::TempDir() + "panel_session_names";
+    std::filesystem::remove_all(folder);
+    std::string why;
+    const std::time_t when = 1800000000;
+    const std::string first = newSessionFile(folder, when, "", &why);
+    ASSERT_NE(first, "") << why;
+    EXPECT_TRUE(std::filesystem::is_directory(folder)) << "the folder is made";
+    const std::string name = std::filesystem::path(first).filename().string();
+    EXPECT_EQ(name.rfind("session-20", 0), 0u) << name;
+    EXPECT_EQ(name.size(), std::string("session-2027-01-15-080000.txt").size()) << name;
+    // A name that is taken (a link to nothing too) gets a number.
+    std::ofstream(first) << "kept\n";
+    const std::string second = newSessionFile(folder, when, "", &why);
+    EXPECT_EQ(second, first.substr(0, first.size() - 4) + "-2.txt");
+#ifndef _WIN32
+    std::filesystem::create_symlink("nowhere", second);
+    EXPECT_EQ(newSessionFile(folder, when, "", &why), first.substr(0, first.size() - 4) + "-3.txt");
+#endif
+    EXPECT_EQ(newSessionFile(folder, when, "-saved", &why),
+              first.substr(0, first.size() - 4) + "-saved.txt");
+    // A folder that cannot be made is named.
+    EXPECT_EQ(newSessionFile(first + "/below", when, "", &why), "");
+    EXPECT_NE(why.find(first), std::string::npos) << why;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(PanelRecord, SaveMakesTheDataFolderItNeeds)

@@ -18,9 +18,13 @@ TEST(PanelLaunch, TheViewerListensPrivatelyBehindTheHubOnTheSessionsPorts)
                                         "--sleep-when-idle", "--size", "600x360"}));
     EXPECT_EQ(launchedViewerArguments(1200, 720).back(), "1200x720");
     EXPECT_EQ(
-        launchedHubArguments("/run/user/7/plasticarium/session-key"),
+        launchedHubArguments("/run/user/7/plasticarium/session-key", ""),
         (std::vector<std::string>{"--port", "55554", "--listen", "55555", "--connect-timeout", "30",
                                   "--owner-key", "/run/user/7/plasticarium/session-key"}));
+    EXPECT_EQ(launchedHubArguments("k", "/d/plasticarium/sessions/session-1.txt"),
+              (std::vector<std::string>{"--port", "55554", "--listen", "55555", "--connect-timeout",
+                                        "30", "--owner-key", "k", "--record",
+                                        "/d/plasticarium/sessions/session-1.txt"}));
 }
 
 TEST(PanelLaunch, TheKeyLiesInTheUsersRuntimeFolderElseItsDataFolder)

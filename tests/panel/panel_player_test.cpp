@@ -12,7 +12,7 @@
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_player.h"
-#include "tools/panel/panel_restore.h"
+#include "tools/client/state_commands.h"
 
 namespace {
 

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -11,6 +14,8 @@
 #include "tools/client/watch_state.h"
 #include "tools/client/message_encode.h"
 #include "tools/panel/panel_controls.h"
+#include "tools/panel/panel_files.h"
+#include "tools/panel/panel_keys.h"
 #include "tools/panel/panel_link.h"
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_session.h"
@@ -98,6 +103,50 @@ TEST(PanelSession, AWatchThatBreaksOffLeavesTheStateUntrusted)
     EXPECT_FALSE(state.model.known);
     EXPECT_NE(state.error.find("watch"), std::string::npos);
     EXPECT_FALSE(sessionFollowing(state));
+}
+
+TEST(PanelSession, SaveSessionWritesEveryClientsPartFromTheStateAtTheJoin)
+{
+    ViewerModel model;
+    followMessage(&model, "0300");  // surface, set before this panel came
+    PanelState state = joined(model);
+    const std::string folder = ::testing::TempDir() + "panel_sessions";
+    std::filesystem::remove_all(folder);
+    state.ui.sessionsFolder = folder;
+    sessionBytes(&state, watchSendLine(1, "S101"), 30);
+    sessionBytes(&state, watchRefuseLine(1, "Q000"), 40);
+    sessionBytes(&state, watchSendLine(2, "6800"), 45);
+    sessionBytes(&state, watchSendLine(1, "3045"), 395);
+    for (int again = 0; again < 2; ++again) {
+        EXPECT_TRUE(handlePanelKey(&state, 'd'));
+        ASSERT_EQ(state.error, "");
+        const std::string saved = "saved the session as ";
+        ASSERT_EQ(state.log.back().rfind(saved, 0), 0u) << state.log.back();
+        const std::string path = state.log.back().substr(saved.size());
+        EXPECT_EQ(std::filesystem::path(path).parent_path(), std::filesystem::path(folder));
+        std::ifstream file(path);
+        std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+        EXPECT_EQ(text.substr(text.find("\nmode surface\n")),
+                  "\nmode surface\nsolid off\nobject torus\ncontrols on\n"
+                  "select 10 y\nvalue 800\nwait 350\nelevation 45\n");
+        EXPECT_EQ(text.rfind("# A Plasticarium session at the hub 127.0.0.1:55556", 0), 0u);
+    }
+    // Two saves in the same second: two files, neither over the other.
+    size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        files += entry.path().extension() == ".txt";
+    EXPECT_EQ(files, 2u);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PanelSession, SaveSessionWithoutASessionSaysWhereOneIs)
+{
+    PanelState state;
+    panelInit(&state, "127.0.0.1", 55555, 0);
+    state.ui.sessionsFolder = ::testing::TempDir() + "panel_no_sessions";
+    saveSessionFile(&state);
+    EXPECT_NE(state.ui.notice.find("--launch"), std::string::npos) << state.ui.notice;
+    EXPECT_FALSE(std::filesystem::exists(state.ui.sessionsFolder));
 }
 
 }  // namespace

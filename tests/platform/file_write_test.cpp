@@ -137,7 +137,61 @@ TEST_F(FileWriteTest, WhatCannotBeWrittenIsNamedAndLeavesTheOldFileAndNoScratch)
     EXPECT_EQ(contentOf(folder / "kept.txt"), "kept\n");
 }
 
+TEST_F(FileWriteTest, ANewFileIsMadeWhereNothingIsAndNothingIsEverWrittenOver)
+{
+    const fs::path target = folder / "record.txt";
+    std::string why;
+    FileWrite out;
+    ASSERT_TRUE(beginNewFileWrite(target.string(), NewFileShared, &out, &why)) << why;
+    std::fputs("mode surface\n", out.file);
+    ASSERT_TRUE(finishNewFileWrite(&out, &why)) << why;
+    EXPECT_EQ(contentOf(target), "mode surface\n");
+    EXPECT_EQ(namesIn(folder), std::set<std::string>{"record.txt"});
+
+    // A file there already, or a folder: refused at once, untouched.
+    fs::create_directories(folder / "a-folder");
+    for (const fs::path& taken : {target, folder / "a-folder"}) {
+        SCOPED_TRACE(taken.string());
+        EXPECT_FALSE(beginNewFileWrite(taken.string(), NewFileShared, &out, &why));
+        EXPECT_NE(why.find("is there already"), std::string::npos) << why;
+        EXPECT_NE(why.find(taken.string()), std::string::npos) << why;
+    }
+    EXPECT_EQ(contentOf(target), "mode surface\n");
+    EXPECT_TRUE(fs::is_empty(folder / "a-folder"));
+}
+
+TEST_F(FileWriteTest, AFileThatCameWhileANewOneWasWrittenStaysAndTheNewOneIsKeptBeside)
+{
+    const fs::path target = folder / "record.txt";
+    std::string why;
+    FileWrite out;
+    ASSERT_TRUE(beginNewFileWrite(target.string(), NewFileShared, &out, &why)) << why;
+    std::fputs("mode surface\n", out.file);
+    put(target, "theirs\n");
+    const std::string scratch = out.scratch;
+    EXPECT_FALSE(finishNewFileWrite(&out, &why));
+    EXPECT_NE(why.find("kept in " + scratch), std::string::npos) << why;
+    EXPECT_EQ(contentOf(target), "theirs\n");
+    EXPECT_EQ(contentOf(scratch), "mode surface\n");
+}
+
 #ifndef _WIN32
+
+TEST_F(FileWriteTest, ALinkWhereANewFileWouldGoIsRefusedEvenToNothing)
+{
+    put(folder / "victim", "victim\n");
+    fs::create_symlink("victim", folder / "to-a-file");
+    fs::create_symlink("nothing", folder / "to-nothing");
+    for (const char* name : {"to-a-file", "to-nothing"}) {
+        SCOPED_TRACE(name);
+        FileWrite out;
+        std::string why;
+        EXPECT_FALSE(beginNewFileWrite((folder / name).string(), NewFileShared, &out, &why));
+        EXPECT_NE(why.find("is there already"), std::string::npos) << why;
+    }
+    EXPECT_EQ(contentOf(folder / "victim"), "victim\n");
+    EXPECT_EQ(namesIn(folder), (std::set<std::string>{"to-a-file", "to-nothing", "victim"}));
+}
 
 TEST_F(FileWriteTest, ALinkToTheFileIsHonouredWhereverItLeads)
 {

@@ -500,3 +500,12 @@ std::string unknownCommandText(const std::string& word, const std::vector<std::s
         text += (at ? ", " : " ") + names[at];
     return text;
 }
+
+ScriptCommand commandOf(ScriptCommandKind kind, int number, int coord)
+{
+    ScriptCommand made;
+    made.kind = kind;
+    made.number = number;
+    made.coord = coord;
+    return made;
+}

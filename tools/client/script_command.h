@@ -75,6 +75,9 @@ std::string commandText(const ScriptCommand& command);
 // or the digit for any other.
 std::string modeName(int mode);
 
+// A command of `kind` with its number and coordinate.
+ScriptCommand commandOf(ScriptCommandKind kind, int number = 0, int coord = 0);
+
 // The names a command line can start with, in the order --help lists them:
 // what the prompt's Tab completes. Kept beside parseCommand, which takes
 // exactly these.

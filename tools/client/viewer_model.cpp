@@ -10,22 +10,6 @@ bool refuse(std::string* why, const std::string& text)
     return false;
 }
 
-bool isTaperOrBend(int mode)
-{
-    return mode == ModeTaper || mode == ModeBend;
-}
-
-int netPointCount(int mode)
-{
-    if (mode == ModeSurface) {
-        return SurfacePointCount;
-    }
-    if (mode == ModeFfd) {
-        return LatticePointCount;
-    }
-    return 0;
-}
-
 // Where coordinate `coord` of point `point` lies among the codes of the
 // mode's net, or -1 when the mode has no net or the net no such coordinate.
 int netIndex(int mode, int point, int coord)
@@ -125,6 +109,31 @@ const char* toggleName(ScriptCommandKind kind)
 }
 
 }  // namespace
+
+bool isTaperOrBend(int mode)
+{
+    return mode == ModeTaper || mode == ModeBend;
+}
+
+int netPointCount(int mode)
+{
+    if (mode == ModeSurface) {
+        return SurfacePointCount;
+    }
+    if (mode == ModeFfd) {
+        return LatticePointCount;
+    }
+    return 0;
+}
+
+const int* netCodeOf(const ViewerModel& model, int mode, int point, int coord)
+{
+    const int at = netIndex(mode, point, coord);
+    if (at < 0) {
+        return nullptr;
+    }
+    return (mode == ModeSurface ? model.surface.data() : model.lattice.data()) + at;
+}
 
 const int* selectedNetCode(const ViewerModel& model)
 {

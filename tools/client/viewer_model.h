@@ -93,3 +93,12 @@ ReplyExpectation messageReply(const ViewerModel& model, const std::string& messa
 // The code of the coordinate selected now, or null when the mode is no net
 // mode or the selection names no coordinate of the net.
 const int* selectedNetCode(const ViewerModel& model);
+
+// Taper and bend: the modes whose queries switch the edited parameter.
+bool isTaperOrBend(int mode);
+// The points of the mode's net: the patch's in surface, the lattice's in
+// ffd, none in any other mode.
+int netPointCount(int mode);
+// The code of a coordinate of the mode's net, or null in a mode with no net
+// or for a point or coordinate the net does not have.
+const int* netCodeOf(const ViewerModel& model, int mode, int point, int coord);

@@ -9,9 +9,10 @@
 
 #include "platform/error_hints.h"
 #include "platform/file_write.h"
-#include "protocol/watch_lines.h"
 #include "platform/random_bytes.h"
+#include "protocol/watch_lines.h"
 #include "platform/socket_names.h"
+#include "platform/stop_request.h"
 #include "platform/stream_server.h"
 #include "tools/client/viewer_link.h"
 #include "tools/hub/hub_pacing.h"
@@ -366,12 +367,15 @@ struct WatchedPeer {
 // long as nothing happens.
 int waitFor(const Hub& hub, int limitMs)
 {
+    auto earlier = [](int a, int b) { return a < 0 ? b : b < 0 ? a : std::min(a, b); };
+    // A request to stop is seen within stopPollMs where it cannot end the
+    // wait itself.
+    limitMs = earlier(limitMs, stopPollMs());
     const double wake = hubNextWakeMs(hub);
     if (wake < 0) {
         return limitMs;
     }
-    const int untilWake = static_cast<int>(std::max(0.0, std::ceil(wake - nowMs())));
-    return limitMs < 0 ? untilWake : std::min(limitMs, untilWake);
+    return earlier(limitMs, static_cast<int>(std::max(0.0, std::ceil(wake - nowMs()))));
 }
 
 // One wait and what follows it. False when the wait itself failed.
@@ -403,6 +407,11 @@ bool turn(Hub* hub, int timeoutMs, Accepting* accepting, LinkBreak* viewerProble
             watch(peer.socket, read, !peer.out.empty());
             peers.push_back({peer.id, watcher});
         }
+    }
+    // Last, so that every place above stays as it is: a request to stop
+    // ends the wait (it is only read by stopRequested).
+    if (stopRequestDescriptor() >= 0) {
+        watch(static_cast<SocketHandle>(stopRequestDescriptor()), true, false);
     }
     std::string why;
     if (!streamWait(watches.data(), static_cast<int>(watches.size()), waitFor(*hub, timeoutMs),
@@ -505,11 +514,52 @@ void removeKey(const Hub& hub, const std::string& file)
     }
 }
 
+// --record: the new file is begun before the hub reaches the viewer, so
+// that a record that cannot be made leaves the viewer free.
+bool beginRecord(const std::string& file, FileWrite* write, FILE* err)
+{
+    std::string why;
+    if (!beginNewFileWrite(file, NewFileShared, write, &why)) {
+        std::fprintf(err, "plasticarium-hub: --record: %s\n", why.c_str());
+        return false;
+    }
+    return true;
+}
+
+// What the session has added to the record goes to the file at once, so
+// that the scratch file holds it all should the hub be ended by force.
+void writeRecord(Hub* hub, FileWrite* write)
+{
+    if (write->file != nullptr && !hub->recordLines.empty()) {
+        std::fputs(hub->recordLines.c_str(), write->file);
+        std::fflush(write->file);
+    }
+    hub->recordLines.clear();
+}
+
+// The record put in its place; false when it could not be (said on err).
+bool finishRecord(Hub* hub, FileWrite* write, FILE* out, FILE* err)
+{
+    if (write->file == nullptr) {
+        return true;
+    }
+    writeRecord(hub, write);
+    std::string why;
+    if (!finishNewFileWrite(write, &why)) {
+        std::fprintf(err, "plasticarium-hub: --record: %s\n", why.c_str());
+        return false;
+    }
+    std::fprintf(out, "plasticarium-hub: the session's record: %s\n", write->target.c_str());
+    std::fflush(out);
+    return true;
+}
+
 }  // namespace
 
 int runHub(const HubOptions& options, FILE* out, FILE* err)
 {
     Hub hub;
+    FileWrite record;
     hub.outputLimit = static_cast<std::size_t>(options.clientBuffer);
     hub.quitRule = options.quit;
     hub.guestRule = options.guests;
@@ -519,6 +569,7 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
         listenOn(options, options.listen, "clients", &hub.clientListener, err) &&
         listenOn(options, watchPort(options), "watchers", &hub.watchListener, err) &&
         (options.ownerKeyFile.empty() || makeKey(&hub, options.ownerKeyFile, err)) &&
+        (options.recordFile.empty() || beginRecord(options.recordFile, &record, err)) &&
         reachViewer(&hub, options, err);
     if (!started) {
         closeEveryone(&hub);
@@ -526,7 +577,14 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
             socketCloseOrderly(hub.viewerSocket);
         }
         removeKey(hub, options.ownerKeyFile);
+        abandonFileWrite(&record);
         return ExitFailed;
+    }
+    if (record.file != nullptr) {
+        hub.recording = true;
+        hub.recordLines = recordBegin(&hub.record, hub.model, nowMs(),
+                                      "A Plasticarium session, recorded by plasticarium-hub");
+        writeRecord(&hub, &record);
     }
     std::fprintf(out, "plasticarium-hub ready: clients on %s, watchers on %s, viewer at %s\n",
                  socketLocalName(hub.clientListener).c_str(),
@@ -536,12 +594,14 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
     LinkBreak viewerProblem;
     bool waitFailed = false;
     Accepting accepting;
-    while (!hub.viewerEnded && !waitFailed) {
+    while (!hub.viewerEnded && !waitFailed && !stopRequested()) {
         waitFailed = !turn(&hub, -1, &accepting, &viewerProblem, err);
         printLines(&hub, out);
+        writeRecord(&hub, &record);
     }
+    const bool stopped = !hub.viewerEnded && !waitFailed;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ClosingGraceMs);
-    while (!waitFailed && anythingQueued(hub) && millisecondsUntil(deadline) > 0) {
+    while (!stopped && !waitFailed && anythingQueued(hub) && millisecondsUntil(deadline) > 0) {
         waitFailed = !turn(&hub, millisecondsUntil(deadline), &accepting, &viewerProblem, err);
         printLines(&hub, out);
     }
@@ -549,8 +609,16 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
     socketCloseOrderly(hub.viewerSocket);
     removeKey(hub, options.ownerKeyFile);
     printLines(&hub, out);
-    if (waitFailed) {
+    if (stopped) {
+        std::fprintf(out, "plasticarium-hub: asked to stop: every connection closed; the viewer, "
+                          "which takes no second client, runs on until its window is closed\n");
+    }
+    const bool recorded = finishRecord(&hub, &record, out, err);
+    if (waitFailed || !recorded) {
         return ExitFailed;
+    }
+    if (stopped) {
+        return ExitDone;
     }
     if (!viewerProblem.why.empty()) {
         std::fprintf(err, "plasticarium-hub: the link to the viewer broke: %s\n",

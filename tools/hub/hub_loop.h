@@ -18,6 +18,12 @@
 // - Once the viewer has ended, the hub stops taking clients, hands out what
 //   is still queued (for a second at most: a peer that does not read then
 //   gets no more), and closes every connection: each sees end of stream.
+// - With --record the new file is begun with the ports (a file there
+//   refuses the start) and put in place when the hub ends; what the
+//   session adds is written to it each turn.
+// - A request to stop (platform/stop_request.h, once the program watches
+//   for it) ends the hub as the viewer's end does, but at once and with
+//   the viewer left running: the record is whole and the key file gone.
 //
 // Known limitation: a write to the viewer that the kernel takes only in
 // part leaves a message split across two writes. It needs the viewer's
@@ -28,6 +34,7 @@
 
 #include "tools/hub/hub_options.h"
 
-// Exit status: 0 the viewer ended, 1 it could not be reached, did not
-// answer, or a port could not be taken.
+// Exit status: 0 the viewer ended or the hub was asked to stop, 1 it could
+// not be reached, did not answer, or a port, the key file or the record
+// could not be taken.
 int runHub(const HubOptions& options, FILE* out, FILE* err);

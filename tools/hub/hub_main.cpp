@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/console_hold.h"
+#include "platform/stop_request.h"
 #include "tools/hub/hub_loop.h"
 #include "tools/hub/hub_options.h"
 
@@ -21,6 +22,9 @@ int main(int argc, char** argv)
         std::fputs(hubHelpText().c_str(), stdout);
         return 0;
     }
+    // Ctrl-C, TERM or a closed terminal end the hub as the viewer's end
+    // does: its record whole, its key file gone.
+    watchStopRequests();
     int status = runHub(options, stdout, stderr);
     // Every status but 0 comes after a message that says why.
     if (status != 0)

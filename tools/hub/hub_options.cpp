@@ -47,6 +47,12 @@ bool takeValue(const std::string& name, const std::string& value, HubOptions* op
             return false;
         }
         options->ownerKeyFile = value;
+    } else if (name == "--record") {
+        if (value.empty()) {
+            *why = "--record needs a file";
+            return false;
+        }
+        options->recordFile = value;
     } else if (name == "--client-buffer") {
         if (!parseCount(value, 1L << 30, &count)) {
             *why = name + " takes a number of bytes 1 ... 1073741824, not " + value;
@@ -84,7 +90,7 @@ bool parseHubOptions(int argc, char** argv, HubOptions* options, std::string* wh
         } else if (name == "--host" || name == "--port" || name == "--connect-timeout" ||
                    name == "--listen" || name == "--bind" || name == "--watch" ||
                    name == "--client-buffer" || name == "--quit" || name == "--guests" ||
-                   name == "--owner-key") {
+                   name == "--owner-key" || name == "--record") {
             if (at + 1 >= argc) {
                 *why = name + " needs a value";
                 return false;
@@ -184,13 +190,19 @@ std::string hubHelpText()
            "                         whenever no owner is connected (a panel of yours\n"
            "                         that joins with --launch does); FILE goes when the\n"
            "                         hub ends. Without it the first client is the owner\n"
+           "  --record FILE          write the whole session into FILE, a new file (never\n"
+           "                         one that is there), as a plasticarium-remote script:\n"
+           "                         every client's messages as commands, with waits for\n"
+           "                         the pauses; plasticarium-remote -f FILE plays it into\n"
+           "                         a fresh viewer\n"
            "  --help                 this text\n"
            "\n"
            "It prints one line when it is ready and one for each client that joins or\n"
            "leaves, for the owner and for each refusal.\n"
            "\n"
            "Exit status: 0 the viewer ended (after a quit, or closed), 1 the viewer could\n"
-           "not be reached or a port or the key file not taken, 2 bad usage.\n"
+           "not be reached, or a port, the key file or the record not taken, 2 bad\n"
+           "usage.\n"
            "\n"
            "Examples:\n" +
            (windows ? "  start plasticarium\n"

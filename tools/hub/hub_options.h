@@ -31,6 +31,9 @@ struct HubOptions {
     // --owner-key FILE: the file the hub writes the session's key into;
     // "" for none (the first client is then the owner).
     std::string ownerKeyFile;
+    // --record FILE: the new file the whole session is written into as a
+    // plasticarium-remote script; "" for none.
+    std::string recordFile;
     bool help = false;
 };
 

@@ -151,7 +151,7 @@ void hubForward(Hub* hub, double nowMs)
             hub->pace.sinceHandled = hub->handled;
         }
         hub->lastTurn = next;
-        hubAdmit(hub, next);
+        hubAdmit(hub, next, nowMs);
     }
 }
 

@@ -189,7 +189,7 @@ void hubClientBytes(Hub* hub, int id, const std::string& bytes)
     client->unsent.erase(0, at);
 }
 
-bool hubAdmit(Hub* hub, int id)
+bool hubAdmit(Hub* hub, int id, double nowMs)
 {
     HubPeer* client = findIn(&hub->clients, id);
     if (client == nullptr || client->inbox.empty()) {
@@ -207,6 +207,9 @@ bool hubAdmit(Hub* hub, int id)
     }
     forward(hub, id, message);
     tellWatchers(hub, watchSendLine(id, message));
+    if (hub->recording) {
+        hub->recordLines += recordMessage(&hub->record, message, nowMs);
+    }
     return true;
 }
 

@@ -32,6 +32,8 @@
 //   client (for as long as it stays). A guest's quit is refused under
 //   QuitByOwner, and every guest message under GuestsWatch: not forwarded,
 //   told on the watch as refused, said once per client on the console.
+// - While recording, each message forwarded (not the hub's markers) is
+//   written down as the script line that does the same.
 //
 // Known limitation: the model starts from a fresh viewer's state, so the
 // hub must be the viewer's first client (it then is its only one).
@@ -42,6 +44,7 @@
 #include <vector>
 
 #include "platform/socket_layer.h"
+#include "tools/client/session_record.h"
 #include "tools/client/viewer_model.h"
 #include "tools/hub/hub_options.h"
 
@@ -123,6 +126,12 @@ struct Hub {
     std::string key;
     int owner = -1;  // the owner's id; -1 while none is connected
     bool firstClientCame = false;
+
+    // --record: every message forwarded to the viewer, as script lines
+    // (tools/client/session_record.h) the loop writes out and clears.
+    bool recording = false;
+    SessionRecord record;
+    std::string recordLines;
 };
 
 // A client connected from `name`; returns its id. Watchers hear of it.
@@ -132,9 +141,9 @@ int hubClientJoined(Hub* hub, const std::string& name, SocketHandle socket = Inv
 // whole messages go into its inbox.
 void hubClientBytes(Hub* hub, int id, const std::string& bytes);
 
-// Takes the next message of the client's inbox: forwarded to the viewer
-// (true) or refused by the session's rules (false).
-bool hubAdmit(Hub* hub, int id);
+// Takes the next message of the client's inbox at nowMs: forwarded to the
+// viewer (true) or refused by the session's rules (false).
+bool hubAdmit(Hub* hub, int id, double nowMs = 0);
 
 // The hub's own query, followed as any message and answered to nobody.
 void hubSendMarker(Hub* hub, const std::string& marker);

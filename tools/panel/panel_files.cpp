@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -14,6 +15,7 @@
 #include "tools/panel/panel_history.h"
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_player.h"
+#include "tools/panel/panel_session.h"
 
 namespace {
 
@@ -84,6 +86,60 @@ void playFile(PanelState* state, const std::string& path)
 }
 
 }  // namespace
+
+std::string sessionsFolder(const char* dataHome, const char* home)
+{
+    const std::string script = defaultScriptFile(dataHome, home);
+    if (script == FileName)
+        return "";
+    return joinPath(std::filesystem::path(script).parent_path().string(), "sessions");
+}
+
+std::string newSessionFile(const std::string& folder, std::time_t when, const std::string& suffix,
+                           std::string* why)
+{
+    std::error_code failed;
+    std::filesystem::create_directories(folder, failed);
+    if (failed) {
+        *why = folder + ": " + failed.message();
+        return "";
+    }
+    char stamp[32] = "";
+    // The panel has one thread: localtime's shared result is safe here.
+    if (const std::tm* local = std::localtime(&when))
+        std::strftime(stamp, sizeof stamp, "%Y-%m-%d-%H%M%S", local);
+    const std::string stem = std::string("session-") + stamp + suffix;
+    std::string path = joinPath(folder, stem + ".txt");
+    for (int again = 2; std::filesystem::exists(std::filesystem::symlink_status(path, failed));
+         ++again)
+        path = joinPath(folder, stem + "-" + std::to_string(again) + ".txt");
+    return path;
+}
+
+void saveSessionFile(PanelState* state)
+{
+    HubSession* session = &state->session;
+    state->changed = true;
+    if (!sessionFollowing(*state) || session->saveText.empty()) {
+        state->ui.notice = "Save session writes a shared session: this panel follows none "
+                           "(plasticarium-panel --launch starts or joins one)";
+        return;
+    }
+    std::string why;
+    const std::string path =
+        newSessionFile(state->ui.sessionsFolder, std::time(nullptr), "-saved", &why);
+    FileWrite out;
+    if (path.empty() || !beginNewFileWrite(path, NewFileShared, &out, &why)) {
+        state->error = "cannot save the session: " + why;
+        return;
+    }
+    std::fwrite(session->saveText.data(), 1, session->saveText.size(), out.file);
+    if (!finishNewFileWrite(&out, &why)) {
+        state->error = "cannot save the session: " + why;
+        return;
+    }
+    addLog(state, "saved the session as " + path);
+}
 
 std::string defaultScriptFile(const char* dataHome, const char* home)
 {

@@ -4,7 +4,7 @@
 
 #include "tools/panel/panel_model.h"
 #include "tools/panel/panel_outbox.h"
-#include "tools/panel/panel_restore.h"
+#include "tools/client/state_commands.h"
 
 namespace {
 

@@ -154,6 +154,9 @@ bool handlePanelKey(PanelState* state, int key)
     case 'r':
         newRecording(state);
         return true;
+    case 'd':
+        saveSessionFile(state);
+        return true;
     case 'l':
         state->recordRealTime = !state->recordRealTime;
         state->changed = true;

@@ -30,16 +30,22 @@ std::vector<std::string> launchedViewerArguments(int width, int height)
             std::to_string(width) + "x" + std::to_string(height)};
 }
 
-std::vector<std::string> launchedHubArguments(const std::string& keyFile)
+std::vector<std::string> launchedHubArguments(const std::string& keyFile,
+                                              const std::string& recordFile)
 {
-    return {"--port",
-            std::to_string(SessionViewerPort),
-            "--listen",
-            std::to_string(SessionPort),
-            "--connect-timeout",
-            HubPatienceSeconds,
-            "--owner-key",
-            keyFile};
+    std::vector<std::string> arguments = {"--port",
+                                          std::to_string(SessionViewerPort),
+                                          "--listen",
+                                          std::to_string(SessionPort),
+                                          "--connect-timeout",
+                                          HubPatienceSeconds,
+                                          "--owner-key",
+                                          keyFile};
+    if (!recordFile.empty()) {
+        arguments.push_back("--record");
+        arguments.push_back(recordFile);
+    }
+    return arguments;
 }
 
 std::string sessionKeyFile(const char* runtimeFolder, const char* dataHome, const char* home)

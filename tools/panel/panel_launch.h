@@ -16,8 +16,10 @@
 // The viewer behind a launched session's hub, its window width x height.
 std::vector<std::string> launchedViewerArguments(int width, int height);
 
-// The hub of a launched session, with the file it writes the key into.
-std::vector<std::string> launchedHubArguments(const std::string& keyFile);
+// The hub of a launched session, with the file it writes the key into and
+// the new file it records the session into ("" for none).
+std::vector<std::string> launchedHubArguments(const std::string& keyFile,
+                                              const std::string& recordFile);
 
 // Where a launched session's key lies: the user's runtime folder
 // ($XDG_RUNTIME_DIR on Linux, which only the user may enter; the local

@@ -303,7 +303,19 @@ void startSession(const std::string& keyFile)
     const std::filesystem::path keyFolder = std::filesystem::path(keyFile).parent_path();
     std::filesystem::create_directories(keyFolder, failed);
     std::filesystem::permissions(keyFolder, std::filesystem::perms::owner_all, failed);
-    if (!startProgram(folder, HubProgram, launchedHubArguments(keyFile)))
+    // The session's record, in a new file of the sessions folder; a folder
+    // that cannot be made costs the record, not the session.
+    std::string why;
+    std::string record =
+        panel.ui.sessionsFolder.empty()
+            ? std::string()
+            : newSessionFile(panel.ui.sessionsFolder, std::time(nullptr), "", &why);
+    if (record.empty())
+        say("the session is not recorded: " +
+            (why.empty() ? std::string("no data folder is known") : why));
+    else
+        say("the session is recorded into " + record + " (written when the session ends)");
+    if (!startProgram(folder, HubProgram, launchedHubArguments(keyFile, record)))
         return;
     const auto deadline = std::chrono::steady_clock::now() + HubStartPatience;
     while ((panel.ui.sessionKey = readKeyFile(keyFile)).empty() &&
@@ -427,6 +439,7 @@ int main(int argc, char** argv)
         panel.ui.presets = listPresets(presets, &panel.ui.presetProblems);
     for (const std::string& problem : panel.ui.presetProblems)
         std::fprintf(panel.ui.err, "plasticarium-panel: preset left out: %s\n", problem.c_str());
+    panel.ui.sessionsFolder = sessionsFolder(userDataHome().c_str(), std::getenv("HOME"));
     panel.ui.picturesFolder =
         picturesFolder(options.picturesFolder, userPicturesFolder(), std::getenv("HOME"));
     panel.ui.framesToDraw = FramesAfterInput;

@@ -8,11 +8,6 @@ constexpr double DegreesPerRadian = 180.0 / 3.141592653589793;
 
 }  // namespace
 
-bool isTaperOrBend(int mode)
-{
-    return mode == ModeTaper || mode == ModeBend;
-}
-
 bool isNetMode(int mode)
 {
     return mode == ModeSurface || mode == ModeFfd;
@@ -25,11 +20,7 @@ int netPoints(int mode)
 
 const int* netCode(const ViewerModel& model, int mode, int point, int coord)
 {
-    if (!isNetMode(mode) || point < 0 || point >= netPoints(mode) || coord < 0 ||
-        coord >= CoordinateCount)
-        return nullptr;
-    const int at = point * CoordinateCount + coord;
-    return mode == ModeSurface ? &model.surface[at] : &model.lattice[at];
+    return netCodeOf(model, mode, point, coord);
 }
 
 int* netCode(ViewerModel* model, int mode, int point, int coord)
@@ -95,13 +86,4 @@ double displacementValue(int code)
 int reconcileCode(int remembered, int reply)
 {
     return reply == remembered || reply == remembered - 1 ? remembered : reply;
-}
-
-ScriptCommand commandOf(ScriptCommandKind kind, int number, int coord)
-{
-    ScriptCommand made;
-    made.kind = kind;
-    made.number = number;
-    made.coord = coord;
-    return made;
 }

@@ -8,7 +8,6 @@
 #include "tools/client/script_command.h"
 #include "tools/panel/panel_state.h"
 
-bool isTaperOrBend(int mode);
 bool isNetMode(int mode);
 // The points of the surface net or the lattice.
 int netPoints(int mode);
@@ -39,6 +38,3 @@ double displacementValue(int code);
 // The code a reply reports for a value set with `remembered` is that code
 // or one below (replies truncate): keep what was set, else take the reply.
 int reconcileCode(int remembered, int reply);
-
-// A command of `kind` with its number and coordinate.
-ScriptCommand commandOf(ScriptCommandKind kind, int number = 0, int coord = 0);

@@ -87,9 +87,9 @@ const char* panelKeySummary()
 {
     return "keys: 1-5 mode, w o c solid/cube/overlay, a amount/centre; v e t pick "
            "a slider: arrows 1, PgUp/PgDn 10, Backspace rest; [ ] point, x y z "
-           "coordinate, n reset net, h reset view, k keep camera; Ctrl+Z undo, "
-           "Ctrl+Y redo; s save, p play, Esc stop, r new recording, l real-time; "
-           "m presets, F12 picture, f animation; q quit, g start viewer";
+           "coordinate, n reset net, h reset view, k keep camera; Ctrl+Z/Y "
+           "undo/redo; s save, p play, Esc stop, r new rec., l real-time; m "
+           "presets, F12 picture, f animation, d session; q quit, g start viewer";
 }
 
 std::string panelHelpText()

@@ -6,7 +6,7 @@
 
 #include "tools/client/message_encode.h"
 #include "tools/panel/panel_outbox.h"
-#include "tools/panel/panel_restore.h"
+#include "tools/client/state_commands.h"
 
 namespace {
 

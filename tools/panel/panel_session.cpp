@@ -4,6 +4,7 @@
 #include "protocol/session_ports.h"
 #include "protocol/watch_lines.h"
 #include "tools/client/script_command.h"
+#include "tools/client/session_record.h"
 #include "tools/client/viewer_model.h"
 #include "tools/panel/panel_outbox.h"
 
@@ -59,6 +60,30 @@ void claimIfFree(PanelState* state)
     session->claimedAs = follower.me;
 }
 
+// Save session's record: the state once the watch has told it whole, then
+// every message the viewer took, whoever sent it.
+void keepForSave(PanelState* state, const WatchLine& line, double nowMs)
+{
+    HubSession* session = &state->session;
+    if (line.kind == WatchReady) {
+        session->saveText =
+            recordBegin(&session->saveRecord, session->follower.forwarded, nowMs,
+                        "A Plasticarium session at the hub " + state->host + ":" +
+                            std::to_string(state->port) + ", saved by plasticarium-panel");
+        session->saveFull = false;
+        return;
+    }
+    if (line.kind != WatchSend || session->saveText.empty() || session->saveFull)
+        return;
+    session->saveText += recordMessage(&session->saveRecord, line.bytes, nowMs);
+    if (session->saveText.size() >= SessionSaveLimit) {
+        session->saveFull = true;
+        session->saveText += "# the panel kept no more of the session\n";
+        addLog(state, "Save session keeps no more of the session: " +
+                          std::to_string(SessionSaveLimit >> 20) + " MB of it are kept");
+    }
+}
+
 bool isQuit(const std::string& message)
 {
     return !message.empty() && static_cast<unsigned char>(message[0]) == QuitByte;
@@ -81,6 +106,8 @@ void sessionWatchOpened(PanelState* state, const std::string& localName, double 
     HubSession* session = &state->session;
     session->watching = true;
     followerStart(&session->follower, localName);
+    session->saveText.clear();
+    session->saveFull = false;
     session->claimOut.clear();
     session->claimedAs = -1;
     state->status = "connected to the hub at " + state->host + ":" + std::to_string(state->port) +
@@ -110,6 +137,7 @@ void sessionLine(PanelState* state, const std::string& text, double nowMs)
     if (peek.kind == WatchSend && peek.number != me)
         othersMessage(state, peek);
     const WatchLine line = followerLine(follower, text);
+    keepForSave(state, line, nowMs);
     const bool others = line.number != follower->me;
     switch (line.kind) {
     case WatchBroken:

@@ -9,6 +9,7 @@
 // panel_controls -> panel_files -> panel_keys -> panel_ui), so the unit
 // tests drive it exactly as the window does.
 
+#include <cstddef>
 #include <cstdio>
 #include <deque>
 #include <string>
@@ -19,6 +20,7 @@
 #include "tools/client/film_recorder.h"
 #include "tools/client/script.h"
 #include "tools/client/session_follow.h"
+#include "tools/client/session_record.h"
 #include "tools/client/viewer_link.h"
 #include "tools/client/viewer_model.h"
 #include "tools/panel/panel_presets.h"
@@ -114,6 +116,9 @@ struct PanelUi {
     std::string defaultFile;
     // Where Save picture writes (made when missing).
     std::string picturesFolder;
+    // Where Save session writes (made when missing; "" when no data folder
+    // is known).
+    std::string sessionsFolder;
     // Record animation (f): the film being made into the pictures folder,
     // and the window's change reports it takes its frames from.
     FilmRecorder film;
@@ -181,7 +186,16 @@ struct HubSession {
     // Its connect is under way, and when the panel gives up on it.
     bool connectPending = false;
     double connectGiveUpMs = 0;
+    // Save session: the state the watch told at the join, then every
+    // message the viewer took since, from whichever client, as a script
+    // (tools/client/session_record.h); kept to SessionSaveLimit bytes.
+    SessionRecord saveRecord;
+    std::string saveText;
+    bool saveFull = false;
 };
+
+// The most Save session keeps: hours of the busiest session.
+constexpr std::size_t SessionSaveLimit = 16 << 20;
 
 struct PanelState {
     // The viewer's state as the panel follows it: every message it sent

@@ -18,6 +18,7 @@
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_pictures.h"
 #include "tools/panel/panel_player.h"
+#include "tools/panel/panel_session.h"
 #include "tools/client/script_command.h"
 
 namespace {
@@ -546,10 +547,22 @@ void drawScripts(PanelState* state)
     ImGui::Separator();
     char path[512];
     std::snprintf(path, sizeof path, "%s", ui->scriptFile.c_str());
-    ImGui::SetNextItemWidth(-1);
+    // In a shared session, its whole record, every client's part, beside
+    // the script's field: a row of its own would push the log away.
+    const bool following = sessionFollowing(*state);
+    const char* const saveSession = "Save session (d)";
+    const float saveSessionWidth =
+        ImGui::CalcTextSize(saveSession).x + 2 * ImGui::GetStyle().FramePadding.x;
+    ImGui::SetNextItemWidth(following ? -(saveSessionWidth + ImGui::GetStyle().ItemSpacing.x) : -1);
     if (ImGui::InputText("##script", path, sizeof path))
         ui->scriptFile = path;
     place(state, "script-file", ui->scriptFile);
+    if (following) {
+        ImGui::SameLine();
+        if (ImGui::Button(saveSession, ImVec2(saveSessionWidth, 0)))
+            saveSessionFile(state);
+        place(state, "save-session");
+    }
     if (ui->question == QuestionQuit) {
         drawQuitQuestion(state);
     } else if (ui->question == QuestionOverwrite) {

@@ -1,7 +1,8 @@
 #pragma once
 // The commands that bring the viewer from one followed state to another:
-// what a recording begins with (the whole state it began from), what undo
-// sends, and what a reset or a kept camera sends. Pure: nothing is queued.
+// what a recording begins with (the whole state it began from, the panel's
+// and the session's alike), what the panel's undo sends, and what a reset or
+// a kept camera sends. Pure: nothing is queued.
 //
 // The toggles are absolute commands (solid on, object cube ...), so that a
 // player that knows the state sends each only when the viewer stands

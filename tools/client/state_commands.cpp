@@ -1,7 +1,6 @@
-#include "tools/panel/panel_restore.h"
+#include "tools/client/state_commands.h"
 
 #include "protocol/protocol.h"
-#include "tools/panel/panel_model.h"
 
 namespace {
 
@@ -54,19 +53,19 @@ void reachParameters(Steps* steps, const ViewerModel& target)
 void reachNet(Steps* steps, const ViewerModel& target)
 {
     const int mode = target.mode;
-    if (!isNetMode(mode))
+    if (netPointCount(mode) == 0)
         return;
-    for (int point = 0; point < netPoints(mode); ++point) {
+    for (int point = 0; point < netPointCount(mode); ++point) {
         for (int coord = 0; coord < CoordinateCount; ++coord) {
-            const int code = *netCode(target, mode, point, coord);
-            if (*netCode(steps->at, mode, point, coord) == code)
+            const int code = *netCodeOf(target, mode, point, coord);
+            if (*netCodeOf(steps->at, mode, point, coord) == code)
                 continue;
             add(steps, commandOf(CommandSelect, point, coord));
             add(steps, commandOf(CommandValue, code));
         }
     }
     if (steps->at.selPoint != target.selPoint || steps->at.selCoord != target.selCoord) {
-        if (target.selPoint >= 0 && target.selPoint < netPoints(mode))
+        if (target.selPoint >= 0 && target.selPoint < netPointCount(mode))
             add(steps, commandOf(CommandSelect, target.selPoint, target.selCoord));
     }
 }

@@ -13,7 +13,7 @@ import harness
 from plasticarium import codes
 
 from .driving import BenchError
-from .timing import median
+from .timing import median, percentile
 
 FLOOD_MESSAGE = codes.message(codes.SET_AZIMUTH, 45)
 MODE = codes.mode_message(codes.mode_number("surface"))
@@ -28,11 +28,6 @@ class FloodResult:
         self.flooders = flooders
         self.ms = []
         self.frames = []
-
-
-def percentile(values, fraction):
-    ordered = sorted(values)
-    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
 
 
 def peak_rss_kb(pid):

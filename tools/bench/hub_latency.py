@@ -10,7 +10,7 @@ import time
 
 from .cases import BRACKET, QUERY, expected_reply
 from .driving import BenchError
-from .timing import largest, median, smallest
+from .timing import largest, median, percentile, smallest
 
 # Fixed seed, as the timing run's: the pauses differ from query to query
 # but not from run to run.
@@ -70,13 +70,16 @@ def spread(values):
 
 def print_hub_latency(results, settings):
     print("Status-query round trip, straight to a viewer and through plasticarium-hub to a "
-          "second one beside it, in ms: median (smallest–largest); %d rounds of %d single "
-          "queries per case on each." % (settings.rounds, settings.singles))
+          "second one beside it, in ms: median (smallest–largest), and p99; %d rounds of %d "
+          "single queries per case on each." % (settings.rounds, settings.singles))
     print()
-    print("| case | queries | direct | through the hub | added (medians) | ratio |")
-    print("|---|---|---|---|---|---|")
+    print("| case | queries | direct | through the hub | added (medians) | ratio | p99 direct "
+          "| p99 through the hub | added (p99) |")
+    print("|---|---|---|---|---|---|---|---|---|")
     for result in results:
         direct, hub = median(result.direct_ms), median(result.hub_ms)
-        print("| %s | %d | %s | %s | %+.3f | %.2f |"
+        tail_direct, tail_hub = percentile(result.direct_ms, 0.99), percentile(result.hub_ms, 0.99)
+        print("| %s | %d | %s | %s | %+.3f | %.2f | %.2f | %.2f | %+.3f |"
               % (result.label, len(result.direct_ms), spread(result.direct_ms),
-                 spread(result.hub_ms), hub - direct, hub / direct if direct else 0.0))
+                 spread(result.hub_ms), hub - direct, hub / direct if direct else 0.0,
+                 tail_direct, tail_hub, tail_hub - tail_direct))

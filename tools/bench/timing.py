@@ -180,6 +180,14 @@ def median(values):
     return statistics.median(values) if values else 0.0
 
 
+def percentile(values, fraction):
+    """The value below which `fraction` of them lie (0.99: the p99)."""
+    if not values:
+        return 0.0
+    ordered = sorted(values)
+    return ordered[min(len(ordered) - 1, int(fraction * len(ordered)))]
+
+
 def smallest(values):
     return min(values) if values else 0.0
 

@@ -60,38 +60,6 @@ extern "C" int connect(int socket, const sockaddr* address, socklen_t length)
 
 namespace {
 
-PeerAddress loopback(unsigned short port)
-{
-    std::vector<PeerAddress> found;
-    std::string why;
-    EXPECT_TRUE(clientResolve("127.0.0.1", port, &found, &why)) << why;
-    return found.empty() ? PeerAddress() : found[0];
-}
-
-SocketHandle listening()
-{
-    const SocketHandle listener = socketCreateTcp();
-    EXPECT_TRUE(socketBindAny(listener, 0) && socketListen(listener, 1));
-    return listener;
-}
-
-unsigned short closedPort()
-{
-    const SocketHandle listener = listening();
-    const unsigned short port = socketLocalPort(listener);
-    socketClose(listener);
-    return port;
-}
-
-SocketResult connectToTheEnd(ConnectAttempt* attempt, SocketHandle* connected)
-{
-    SocketResult step = clientConnectStart(attempt, connected);
-    while (step == SocketPending) {
-        step = clientConnectFinish(attempt, 5000, connected);
-    }
-    return step;
-}
-
 struct Branch {
     const char* name;
     bool atOnce;
@@ -115,7 +83,7 @@ TEST_F(ConnectMeetingItself, IsRefusedAndTheNextAddressIsTried)
 {
     for (const Branch& branch : Branches) {
         SCOPED_TRACE(branch.name);
-        const SocketHandle listener = listening();
+        const SocketHandle listener = listening(1);
         ConnectAttempt attempt;
         attempt.addresses = {loopback(closedPort()), loopback(socketLocalPort(listener))};
         steering = Steering();

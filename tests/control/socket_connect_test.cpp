@@ -11,40 +11,6 @@
 
 namespace {
 
-PeerAddress loopback(unsigned short port)
-{
-    std::vector<PeerAddress> found;
-    std::string why;
-    EXPECT_TRUE(clientResolve("127.0.0.1", port, &found, &why)) << why;
-    return found.empty() ? PeerAddress() : found[0];
-}
-
-SocketHandle listening(int backlog)
-{
-    const SocketHandle listener = socketCreateTcp();
-    EXPECT_TRUE(socketBindAny(listener, 0) && socketListen(listener, backlog));
-    return listener;
-}
-
-// A port nothing listens on: one the system just handed out and took back.
-unsigned short closedPort()
-{
-    const SocketHandle listener = listening(1);
-    const unsigned short port = socketLocalPort(listener);
-    socketClose(listener);
-    return port;
-}
-
-// Runs a connect to its end, however long it stays pending.
-SocketResult connectToTheEnd(ConnectAttempt* attempt, SocketHandle* connected)
-{
-    SocketResult step = clientConnectStart(attempt, connected);
-    while (step == SocketPending) {
-        step = clientConnectFinish(attempt, 5000, connected);
-    }
-    return step;
-}
-
 // A listener whose queue a first client (*filler) fills, and which is never
 // accepted from, lets the system drop every further handshake unanswered:
 // a host behind a firewall that drops packets, on loopback.

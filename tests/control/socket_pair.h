@@ -3,6 +3,9 @@
 // sockets through the socket layers, so the socket steps of the control link
 // act on a connection with a peer the test controls.
 #include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
 
 #include "platform/client_socket.h"
 #include "platform/socket_layer.h"
@@ -75,6 +78,41 @@ inline SocketPair connectedPair()
     }
     socketClose(listener);
     return pair;
+}
+
+// The loopback address of a port, as the client's resolver gives it.
+inline PeerAddress loopback(unsigned short port)
+{
+    std::vector<PeerAddress> found;
+    std::string why;
+    EXPECT_TRUE(clientResolve("127.0.0.1", port, &found, &why)) << why;
+    return found.empty() ? PeerAddress() : found[0];
+}
+
+inline SocketHandle listening(int backlog)
+{
+    const SocketHandle listener = socketCreateTcp();
+    EXPECT_TRUE(socketBindAny(listener, 0) && socketListen(listener, backlog));
+    return listener;
+}
+
+// A port nothing listens on: one the system just handed out and took back.
+inline unsigned short closedPort()
+{
+    const SocketHandle listener = listening(1);
+    const unsigned short port = socketLocalPort(listener);
+    socketClose(listener);
+    return port;
+}
+
+// Runs a connect to its end, however long it stays pending.
+inline SocketResult connectToTheEnd(ConnectAttempt* attempt, SocketHandle* connected)
+{
+    SocketResult step = clientConnectStart(attempt, connected);
+    while (step == SocketPending) {
+        step = clientConnectFinish(attempt, 5000, connected);
+    }
+    return step;
 }
 
 // What the peer reads until it has at least `atLeast` bytes, the stream ends

@@ -2,10 +2,11 @@
 that flood beside a quiet one, a watcher through a long write, clients that
 end their sending side, the limit of open files, keep-alive.
 
-A wait is counted in the viewer's own frames, never in seconds: the viewer
-takes at most one message a frame, and one each frame while it has any, so
-the messages it has read (the kernel's count for its end of the hub's link)
-between a query and its reply are the frames that query waited.
+The hub's fairness is judged by what cannot vary with the machine's load:
+the order in which it forwards the clients' messages (its watch tells each
+one as it goes) and the most the viewer ever has waiting unread (the kernel's
+count for its end of the hub's link). How many frames a query waits is a
+figure for `bench --hub`, not a test.
 """
 
 import contextlib
@@ -25,8 +26,11 @@ REMOTE = os.environ.get("PLASTICARIUM_REMOTE", "")
 VIEWER_PORT = codes.PORT
 # A flooder's messages: the model's rotation, which changes no reply.
 FLOOD = b"4045"
-# What the hub's pace keeps in the viewer: its window, a marker, the query.
+# What the hub's pace lets wait unhandled in the viewer: its window, and
+# beyond it its marker, one query in the surface patch.
 WINDOW = 4
+MARKER = 1
+MESSAGE = 4
 # The peak of the hub's memory under a flood.
 MOST_RSS_KB = 20 * 1024
 
@@ -50,7 +54,7 @@ class FloodBesideAQuietClient(unittest.TestCase):
 
     QUERIES = 40
 
-    def test_the_quiet_clients_worst_wait_is_a_few_frames_whoever_floods(self):
+    def test_the_quiet_client_waits_a_turn_and_the_window_whoever_floods(self):
         for flooders in (0, 1, 4):
             with self.subTest(flooders=flooders), contextlib.ExitStack() as stack:
                 session = stack.enter_context(harness.Session())
@@ -62,39 +66,75 @@ class FloodBesideAQuietClient(unittest.TestCase):
                     "the hub's link to the viewer is not found")
                 viewer_end = harness.ViewerEnd(client_port=hub_port, port=VIEWER_PORT)
                 stack.callback(viewer_end.close)
+                watcher = hub.watcher()
+                stack.callback(watcher.close)
+                watcher.lines_until_ready()
+                most_unread = [0]
 
                 def taken():
                     arrived, unread, _ = viewer_end.counts()
-                    return (arrived - unread) // 4
+                    most_unread[0] = max(most_unread[0], unread)
+                    return (arrived - unread) // MESSAGE
+
+                def joined():
+                    line = watcher.until(lambda line: line.startswith("join "), 20)[-1]
+                    return line.split()[1]
 
                 # The flooders first, so that the quiet client, which joins
                 # after them, has to be given its turn.
                 floods = [harness.Flooder(hub.listen, FLOOD) for _ in range(flooders)]
                 for flood in floods:
                     stack.callback(flood.close)
+                flooder_ids = [joined() for _ in floods]
                 quiet = hub.client()
                 stack.callback(quiet.close)
+                me = joined()
                 # The surface patch: the hub's marker is one query there.
                 quiet.sendall(b"0300S052")
                 self.assertEqual(harness.receive_replies(quiet, 1), [b"499"])
+                watcher.until(lambda line: line == "send %s S052" % me, 20)
                 if floods:
                     # Every flooder has a backlog in the viewer already.
                     start = taken()
                     harness.wait_until(lambda: taken() > start + 100 * flooders, 60,
                                        "the flood never reached the viewer")
-                worst = 0
+                # The quiet client's queries all wait in the hub at once: at
+                # each of its turns it has one to send.
+                quiet.sendall(b"S052" * self.QUERIES)
                 for _ in range(self.QUERIES):
-                    before = taken()
-                    quiet.sendall(b"S052")
                     self.assertEqual(harness.receive_replies(quiet, 1), [b"499"])
-                    worst = max(worst, taken() - before)
-                # The window and a marker, one message of each flooder ahead
-                # in the turn, the query itself, and the frames the viewer
-                # draws before this test reads its count after the reply:
-                # a few frames for each client that sends.
-                self.assertLessEqual(worst, 2 * WINDOW + 2 * (flooders + 1),
-                                     "%d flooders: the quiet client waited %d frames"
-                                     % (flooders, worst))
+                    taken()
+                # In turn: between two of the quiet client's messages, one
+                # at most of each flooder.
+                sent = 0
+                between = []
+                while sent < self.QUERIES:
+                    line = watcher.line(60)
+                    self.assertIsNotNone(line, "the watch ended; the hub said:\n" + hub.text())
+                    words = line.split()
+                    if words[0] != "send":
+                        continue
+                    if words[1] == me:
+                        sent += 1
+                        between.append([])
+                    elif between:
+                        between[-1].append(words[1])
+                gaps = between[:-1]
+                for gap in gaps:
+                    for flooder in flooder_ids:
+                        self.assertLessEqual(
+                            gap.count(flooder), 1,
+                            "%d flooders: flooder %s went %d times between two of the quiet "
+                            "client's messages (%s)"
+                            % (flooders, flooder, gap.count(flooder), gap))
+                for flooder in flooder_ids:
+                    self.assertTrue(any(flooder in gap for gap in gaps),
+                                    "flooder %s never sent beside the quiet client" % flooder)
+                # Never more in the viewer than the window and a marker: a
+                # query there waits for those alone.
+                self.assertLessEqual(most_unread[0], (WINDOW + MARKER) * MESSAGE,
+                                     "%d flooders: %d bytes waited in the viewer"
+                                     % (flooders, most_unread[0]))
                 for flood in floods:
                     self.assertTrue(flood.alive(), "a flooder's link broke")
                 self.assertNotIn("dropped", hub.text())

@@ -14,8 +14,9 @@ BUILD_PACKAGES+=(librsvg2-bin)
 BUILD_PACKAGES+=(libedit-dev)
 # The clients save the viewer's picture as a PNG file through libpng, its
 # films as GIFs through giflib, told of each change by the X Damage
-# extension, and its shapes as glTF through tinygltf.
-BUILD_PACKAGES+=(libpng-dev libgif-dev libxdamage-dev libtinygltf-dev)
+# extension, and its shapes as glTF through tinygltf and as OBJ, PLY and
+# STL through Assimp.
+BUILD_PACKAGES+=(libpng-dev libgif-dev libxdamage-dev libtinygltf-dev libassimp-dev)
 # The documents are rendered as HTML pages too, by Debian's python3-markdown.
 BUILD_PACKAGES+=(python3-markdown)
 # What the tests and the headless runs need on top.

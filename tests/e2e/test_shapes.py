@@ -1,6 +1,7 @@
 """Shapes of the viewer's model, end to end: the remote's shape command in
 every mode, solid and wire, torus and cube, writes OBJ, PLY, STL and glTF
-files that parse back with the model's vertex count; drawn again through
+files that parse back here (not through the libraries that wrote them) as
+one mesh, corner for corner, with the model's vertex count; drawn again through
 the viewer's own frame with no deformation (plasticarium_shape_view), the
 exported mesh gives the viewer's picture; the Python library's
 Viewer.shape writes the same; a file that cannot be written is named and
@@ -8,6 +9,7 @@ leaves nothing.
 """
 
 import json
+import math
 import os
 import shutil
 import struct
@@ -44,34 +46,115 @@ CASES = [
 VIEW = ["controls off", "elevation 30", "azimuth 40"]
 
 
-def vertices_and_elements(path):
-    """What a file holds: (vertices, triangles or segments)."""
+def as_float(value):
+    """A number as the float32 a binary file would hold."""
+    return struct.unpack("<f", struct.pack("<f", value))[0]
+
+
+def read_shape(path):
+    """A shape file read back here, not by the library that wrote it: a dict
+    of "lines" (segments or triangles), "corners" (each element's corners in
+    order: a position, and the normal where the format gives one per corner),
+    "vertices" (as the format counts them: OBJ's v//vn pairs, or its distinct
+    positions for lines), and for STL its "facets" (the triangles' normals)."""
     with open(path, "rb") as source:
         data = source.read()
     if path.endswith(".obj"):
-        lines = data.decode().splitlines()
-        return (sum(line.startswith("v ") for line in lines),
-                sum(line.startswith(("f ", "l ")) for line in lines))
+        return read_obj(data.decode())
     if path.endswith(".ply"):
-        header = data[:data.index(b"end_header\n")].decode().splitlines()
-        counts = {line.split()[1]: int(line.split()[2])
-                  for line in header if line.startswith("element ")}
-        return counts["vertex"], counts.get("face", counts.get("edge"))
+        return read_ply(data)
     if path.endswith(".stl"):
-        triangles = struct.unpack("<I", data[80:84])[0]
-        assert len(data) == 84 + 50 * triangles, "an STL of another size"
-        return None, triangles
+        return read_stl(data)
+    return read_glb(data)
+
+
+def read_obj(text):
+    positions, normals, corners, pairs, lines = [], [], [], set(), False
+    for line in text.splitlines():
+        words = line.split()
+        if not words:
+            continue
+        if words[0] in ("v", "vn"):
+            assert len(words) == 4, line
+            (positions if words[0] == "v" else normals).append(
+                tuple(as_float(float(word)) for word in words[1:]))
+        elif words[0] in ("f", "l"):
+            lines = words[0] == "l"
+            assert len(words) == (3 if lines else 4), line
+            for word in words[1:]:
+                if lines:
+                    vertex, normal = int(word), None
+                else:
+                    vertex, normal = (int(part) for part in word.split("//"))
+                    assert 1 <= normal <= len(normals), line
+                assert 1 <= vertex <= len(positions), line
+                corners.append((positions[vertex - 1],) if lines else
+                               (positions[vertex - 1], normals[normal - 1]))
+                pairs.add((vertex, normal))
+    return {"lines": lines, "corners": corners, "vertices": len(pairs)}
+
+
+def read_ply(data):
+    end = data.index(b"end_header\n") + len(b"end_header\n")
+    header = data[:end].decode().splitlines()
+    assert header[1] == "format binary_little_endian 1.0", header
+    counts = {line.split()[1]: int(line.split()[2])
+              for line in header if line.startswith("element ")}
+    properties = [line.split(None, 1)[1] for line in header if line.startswith("property ")]
+    assert properties == ["float x", "float y", "float z", "float nx", "float ny", "float nz",
+                          "list uchar int vertex_index"], properties
+    vertices = [struct.unpack_from("<6f", data, end + 24 * v) for v in range(counts["vertex"])]
+    at = end + 24 * counts["vertex"]
+    corners, sizes = [], set()
+    for _ in range(counts["face"]):
+        size = data[at]
+        sizes.add(size)
+        for index in struct.unpack_from("<%di" % size, data, at + 1):
+            assert 0 <= index < len(vertices), "a face names vertex %d of %d" % (
+                index, len(vertices))
+            corners.append((vertices[index][:3], vertices[index][3:]))
+        at += 1 + 4 * size
+    assert at == len(data), "bytes after the faces"
+    assert len(sizes) == 1 and sizes <= {2, 3}, sizes
+    return {"lines": sizes == {2}, "corners": corners, "vertices": counts["vertex"]}
+
+
+def read_stl(data):
+    triangles = struct.unpack("<I", data[80:84])[0]
+    assert len(data) == 84 + 50 * triangles, "an STL of another size"
+    corners, facets = [], []
+    for t in range(triangles):
+        values = struct.unpack_from("<12f", data, 84 + 50 * t)
+        facets.append(values[:3])
+        corners.extend((values[3 + 3 * c:6 + 3 * c],) for c in range(3))
+    return {"lines": False, "corners": corners, "vertices": None, "facets": facets}
+
+
+def read_glb(data):
     magic, version, length = struct.unpack("<4sII", data[:12])
     assert magic == b"glTF" and version == 2 and length == len(data), "no binary glTF"
     chunk_length, kind = struct.unpack("<I4s", data[12:20])
     assert kind == b"JSON"
     document = json.loads(data[20:20 + chunk_length])
+    binary_at = 20 + chunk_length
+    binary_length, kind = struct.unpack("<I4s", data[binary_at:binary_at + 8])
+    assert kind == b"BIN\0"
+    binary = data[binary_at + 8:binary_at + 8 + binary_length]
     primitive = document["meshes"][0]["primitives"][0]
-    accessors = document["accessors"]
-    corners = 2 if primitive.get("mode") == 1 else 3
     assert set(primitive["attributes"]) == {"POSITION", "NORMAL"}
-    return (accessors[primitive["attributes"]["POSITION"]]["count"],
-            accessors[primitive["indices"]]["count"] // corners)
+
+    def values(accessor, form, size):
+        accessor = document["accessors"][accessor]
+        view = document["bufferViews"][accessor["bufferView"]]
+        at = view.get("byteOffset", 0) + accessor.get("byteOffset", 0)
+        return [struct.unpack_from(form, binary, at + size * n) for n in range(accessor["count"])]
+
+    positions = values(primitive["attributes"]["POSITION"], "<3f", 12)
+    normals = values(primitive["attributes"]["NORMAL"], "<3f", 12)
+    assert document["accessors"][primitive["indices"]]["componentType"] == 5125
+    corners = [(positions[index], normals[index])
+               for (index,) in values(primitive["indices"], "<I", 4)]
+    return {"lines": primitive.get("mode") == 1, "corners": corners, "vertices": len(positions)}
 
 
 def remote(args, env, timeout=120):
@@ -111,20 +194,45 @@ class RemoteShapeTest(unittest.TestCase):
                     s.wait_for_text(harness.WAITING)
                     done = remote(lines + VIEW + ["picture " + picture] + shapes, s.display.env)
                     self.assertEqual(done.returncode, 0, done.stderr)
-                    counts = {}
-                    for extension in FORMATS:
-                        if not (wire and extension == ".stl"):
-                            counts[extension] = vertices_and_elements(stem + extension)
                     told = [line for line in done.stderr.splitlines() if line.startswith("shape ")]
                     self.assertEqual(len(told), len(shapes), done.stderr)
-                state = state_lines(lines + VIEW)
-                # The four files hold one mesh.
-                self.assertEqual(len({count[1] for count in counts.values()}), 1, counts)
-                self.assertEqual(len({count[0] for count in counts.values()
-                                      if count[0] is not None}), 1, counts)
+                files = {extension: read_shape(stem + extension) for extension in FORMATS
+                         if not (wire and extension == ".stl")}
+                self.assert_one_mesh(files, wire)
+                # The model's count of vertices, as the exporter told it.
+                count = files[".ply"]["vertices"]
                 if vertices is not None:
-                    self.assertEqual(counts[".obj"][0], vertices)
+                    self.assertEqual(count, vertices)
+                for line in told:
+                    self.assertIn(": %d vertices, %d %s" % (
+                        count, len(files[".ply"]["corners"]) // (2 if wire else 3),
+                        "segments" if wire else "triangles"), line)
+                state = state_lines(lines + VIEW)
                 self.assert_draws_as_the_viewer(stem + ".ply", state, picture)
+
+    def assert_one_mesh(self, files, wire):
+        """The files hold one mesh, corner for corner, PLY's as the measure."""
+        ply = files[".ply"]
+        self.assertEqual(ply["lines"], wire)
+        self.assertEqual(files[".glb"], ply)
+        obj = files[".obj"]
+        self.assertEqual(obj["lines"], wire)
+        if wire:
+            # OBJ gives a segment's corners no normals, and counts positions.
+            self.assertEqual(obj["corners"], [corner[:1] for corner in ply["corners"]])
+            self.assertEqual(obj["vertices"], len({corner[0] for corner in ply["corners"]}))
+            return
+        self.assertEqual(obj["corners"], ply["corners"])
+        self.assertEqual(obj["vertices"], ply["vertices"])
+        stl = files[".stl"]
+        self.assertEqual(stl["corners"], [corner[:1] for corner in ply["corners"]])
+        # Each facet's normal is the mean of its corners' normals, made unit.
+        for facet, at in zip(stl["facets"], range(0, len(ply["corners"]), 3)):
+            mean = [sum(corner[1][axis] for corner in ply["corners"][at:at + 3])
+                    for axis in range(3)]
+            length = math.sqrt(sum(part * part for part in mean))
+            for axis in range(3):
+                self.assertAlmostEqual(facet[axis], mean[axis] / length, delta=1e-5)
 
     def assert_draws_as_the_viewer(self, ply, state, picture):
         viewer = harness.Image.load_png(picture)
@@ -190,7 +298,8 @@ with plasticarium.connect(timeout=20) as viewer:
         said = done.stdout.splitlines()
         self.assertEqual(said[0], "shape %s/bent.glb: 5766 vertices, 10800 triangles" % folder)
         self.assertIn("a shape is written as a .obj, .ply, .stl or .glb file", said[1])
-        self.assertEqual(vertices_and_elements(os.path.join(folder, "bent.glb")), (5766, 10800))
+        bent = read_shape(os.path.join(folder, "bent.glb"))
+        self.assertEqual((bent["vertices"], len(bent["corners"]) // 3), (5766, 10800))
 
 
 if __name__ == "__main__":

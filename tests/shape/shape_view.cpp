@@ -32,44 +32,59 @@ namespace {
 
 ShapeMesh shown;
 
+// The binary PLY of plasticarium-export, read here on its own so that the
+// check does not trust the library that wrote it: vertices of float x y z
+// nx ny nz, then faces of a uchar count and int indices, three for a
+// triangle and two for a segment.
 bool readPly(const std::string& path, ShapeMesh* mesh)
 {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr)
         return false;
     std::string line;
+    std::string properties;
     size_t vertices = 0;
-    size_t elements = 0;
+    size_t faces = 0;
     while (readLine(file, &line) && line != "end_header") {
-        if (std::sscanf(line.c_str(), "element vertex %zu", &vertices) == 1)
+        char name[32] = "";
+        if (std::sscanf(line.c_str(), "element vertex %zu", &vertices) == 1 ||
+            std::sscanf(line.c_str(), "element face %zu", &faces) == 1)
             continue;
-        if (std::sscanf(line.c_str(), "element face %zu", &elements) == 1)
-            mesh->lines = false;
-        else if (std::sscanf(line.c_str(), "element edge %zu", &elements) == 1)
-            mesh->lines = true;
+        if (std::sscanf(line.c_str(), "property float %31s", name) == 1)
+            properties += std::string(name) + " ";
+        else if (line.rfind("property list uchar int ", 0) == 0)
+            properties += "list ";
+        else if (line.rfind("property", 0) == 0)
+            properties += "? ";
+    }
+    if (line != "end_header" || properties != "x y z nx ny nz list ") {
+        std::fclose(file);
+        return false;
     }
     mesh->positions.resize(3 * vertices);
     mesh->normals.resize(3 * vertices);
-    for (size_t v = 0; v < vertices; ++v) {
+    bool whole = true;
+    for (size_t v = 0; whole && v < vertices; ++v) {
         float six[6];
-        if (std::fread(six, sizeof(float), 6, file) != 6)
-            return false;
+        whole = std::fread(six, sizeof(float), 6, file) == 6;
         std::memcpy(&mesh->positions[3 * v], six, 3 * sizeof(float));
         std::memcpy(&mesh->normals[3 * v], six + 3, 3 * sizeof(float));
     }
-    for (size_t e = 0; e < elements; ++e) {
-        unsigned char count = 2;
-        if (!mesh->lines && std::fread(&count, 1, 1, file) != 1)
-            return false;
-        for (int c = 0; c < count; ++c) {
-            std::uint32_t index = 0;
-            if (std::fread(&index, sizeof index, 1, file) != 1)
-                return false;
-            mesh->indices.push_back(index);
+    for (size_t f = 0; whole && f < faces; ++f) {
+        unsigned char count = 0;
+        whole = std::fread(&count, 1, 1, file) == 1 && (count == 2 || count == 3) &&
+                (f == 0 || mesh->lines == (count == 2));
+        mesh->lines = count == 2;
+        for (int c = 0; whole && c < count; ++c) {
+            std::int32_t index = 0;
+            whole = std::fread(&index, sizeof index, 1, file) == 1 && index >= 0 &&
+                    static_cast<size_t>(index) < vertices;
+            mesh->indices.push_back(static_cast<std::uint32_t>(index));
         }
     }
+    whole = whole && std::fgetc(file) == EOF;
     std::fclose(file);
-    return true;
+    return whole;
 }
 
 void drawMesh()
@@ -108,9 +123,16 @@ int main(int argc, char** argv)
 {
     int width = 0;
     int height = 0;
-    if (argc != 3 || !parseWindowSize(argv[2], &width, &height) || !readPly(argv[1], &shown)) {
+    if (argc != 3 || !parseWindowSize(argv[2], &width, &height)) {
         std::fprintf(stderr, "usage: plasticarium_shape_view FILE.ply WxH < state lines\n");
         return 2;
+    }
+    if (!readPly(argv[1], &shown)) {
+        std::fprintf(stderr,
+                     "plasticarium_shape_view: cannot read %s: not a whole binary PLY of "
+                     "float x y z nx ny nz and faces of two or three int indices\n",
+                     argv[1]);
+        return 1;
     }
     ViewerModel model;
     std::string text;

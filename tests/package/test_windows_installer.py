@@ -56,8 +56,8 @@ PUBLISHER = "The Plasticarium developers"
 # What a Windows user must not be told in the folder's documents.
 LINUX_ONLY = ["apt-get", "sudo ", ".deb", "man plasticarium", "manual pages", "docs/man"]
 NOTICES = ["freeglut", "GLEW", "Mesa GLU", "SGI FREE SOFTWARE LICENSE B", "Dear ImGui",
-           "libpng", "zlib", "giflib", "tinygltf", "JSON for Modern C++", "winpthreads",
-           "mingw-w64 runtime", "DejaVu"]
+           "libpng", "zlib", "giflib", "tinygltf", "JSON for Modern C++", "Assimp", "UTF8-CPP",
+           "winpthreads", "mingw-w64 runtime", "DejaVu"]
 MENU_ENTRIES = {"Plasticarium.lnk", "Plasticarium tour.lnk", "Plasticarium documentation.lnk",
                 "Uninstall Plasticarium.lnk"}
 

@@ -282,6 +282,13 @@ TEST(ShapeFiles, EachFormatReadsBackAsTheMesh)
     EXPECT_NE(glb.find("\"mode\":1"), std::string::npos);
 }
 
+// How each system names a folder that is not there.
+#ifdef _WIN32
+constexpr const char* MissingFolder = "Path not found";
+#else
+constexpr const char* MissingFolder = "No such file or directory";
+#endif
+
 TEST(ShapeFiles, WhatCannotBeWrittenIsNamedAndLeavesNothing)
 {
     const ShapeMesh lines = weldCorners(square(), true);
@@ -294,8 +301,7 @@ TEST(ShapeFiles, WhatCannotBeWrittenIsNamedAndLeavesNothing)
     } cases[] = {
         {folder + "wire.stl", FormatStl, lines, "an STL file holds triangles"},
         {folder + "none.obj", FormatObj, ShapeMesh(), "draws no model"},
-        {folder + "missing/s.obj", FormatObj, weldCorners(square(), false),
-         "No such file or directory"},
+        {folder + "missing/s.obj", FormatObj, weldCorners(square(), false), MissingFolder},
     };
     for (const auto& row : cases) {
         std::string why;

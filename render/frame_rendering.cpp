@@ -44,7 +44,12 @@ void drawFrame()
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glLoadIdentity();
     placeCamera();
+    drawCurrentMode();
+    glutSwapBuffers();
+}
 
+void drawCurrentMode()
+{
     switch (scene.mode) {
     case ModeTaper:
         drawTaperMode();
@@ -65,8 +70,6 @@ void drawFrame()
         // Any other mode value leaves the frame black.
         break;
     }
-
-    glutSwapBuffers();
 }
 
 void placeCamera()

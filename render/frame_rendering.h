@@ -24,6 +24,11 @@ void reshapeWindow(int width, int height);
 // export reproduces for the patch, whose tessellation follows the view.
 void placeCamera();
 
+// The scene's mode drawn under the camera already placed, its controls
+// included: the body of every frame, and what the shape export captures
+// (for the deformation modes). Any other mode value draws nothing.
+void drawCurrentMode();
+
 void drawTaperMode();
 void drawTwistMode();
 void drawBendMode();

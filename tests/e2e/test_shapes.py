@@ -163,15 +163,20 @@ def remote(args, env, timeout=120):
 
 
 def state_lines(lines):
-    """The hub's state lines for a script, from the remote's own model: a
-    hub would tell them the same (here the shape view reads them)."""
+    """The hub's state lines once the remote's script has gone through it
+    (the shape view reads them). The hub forwards at the viewer's pace, so
+    its state is read only after the remote's leave on the watch: a client
+    leaves once the hub has forwarded all it sent."""
     with harness.Session() as s:
         s.wait_for_text(harness.WAITING)
         with harness.Hub() as hub:
+            watch = hub.watcher()
+            watch.lines_until_ready()
             done = remote(["--port", str(hub.listen)] + lines, s.display.env)
             assert done.returncode == 0, done.stderr
-            watcher = hub.watcher()
-            return "".join(line + "\n" for line in watcher.lines_until_ready()
+            joined = watch.until(lambda line: line.startswith("join "), 60)[-1].split()[1]
+            watch.until(lambda line: line.split()[:2] == ["leave", joined], 60)
+            return "".join(line + "\n" for line in hub.watcher().lines_until_ready()
                            if line.split(" ", 1)[0] in ("state", "surface", "lattice"))
 
 

@@ -148,6 +148,10 @@ int main(int argc, char** argv)
     glutReshapeFunc(reshapeWindow);
     initGraphics();
     sceneFromModel(model);
+    // The projection before the first frame: the loop may draw before the
+    // window's first reshape reaches it, and such a frame would pass for
+    // the view's picture when two in a row are alike.
+    reshapeWindow(width, height);
     std::printf("ready\n");
     std::fflush(stdout);
     glutMainLoop();

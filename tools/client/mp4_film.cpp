@@ -9,6 +9,7 @@
 
 #include "platform/program_run.h"
 #include "platform/file_write.h"
+#include "tools/client/log_line.h"
 #include "tools/client/png_file.h"
 
 namespace {
@@ -36,24 +37,6 @@ std::string newFolder(std::string* why)
         return "";
     }
     return folder.string();
-}
-
-std::string logTail(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            text.append(buffer, got);
-        }
-        std::fclose(file);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    const size_t lastLine = text.find_last_of('\n');
-    return lastLine == std::string::npos ? text : text.substr(lastLine + 1);
 }
 
 std::string framePath(const Mp4Film& film, int frame)
@@ -179,7 +162,7 @@ bool mp4Close(Mp4Film* film, std::string* why)
     bool encoded = runProgram(Encoder, arguments, "", log, &status, &failure);
     if (encoded && status != 0) {
         failure = std::string(Encoder) + " ended with status " + std::to_string(status) + ": " +
-                  logTail(log);
+                  lastLogLine(log);
         encoded = false;
     }
     if (!encoded) {

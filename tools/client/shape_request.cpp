@@ -2,37 +2,19 @@
 
 #include <atomic>
 #include <chrono>
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/executable_folder.h"
 #include "platform/file_write.h"
 #include "platform/program_run.h"
+#include "tools/client/log_line.h"
 #include "tools/client/output_formats.h"
 #include "tools/client/watch_state.h"
 
 namespace {
 
 std::atomic<unsigned> requestCount{0};
-
-std::string lastLine(const std::string& path)
-{
-    std::string text;
-    if (FILE* file = std::fopen(path.c_str(), "rb")) {
-        char buffer[4096];
-        size_t got = 0;
-        while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) {
-            text.append(buffer, got);
-        }
-        std::fclose(file);
-    }
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) {
-        text.pop_back();
-    }
-    const size_t cut = text.find_last_of('\n');
-    return cut == std::string::npos ? text : text.substr(cut + 1);
-}
 
 }  // namespace
 
@@ -66,7 +48,7 @@ bool writeShape(const ViewerModel& model, const std::string& path, std::string* 
         (std::filesystem::path(executableFolder()) / "plasticarium-export").string();
     int status = 0;
     const bool ran = runProgram(exporter, {"shape", path}, input, log, &status, why);
-    const std::string said = lastLine(log);
+    const std::string said = lastLogLine(log);
     std::filesystem::remove(input, failed);
     std::filesystem::remove(log, failed);
     if (!ran) {

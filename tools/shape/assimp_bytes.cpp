@@ -7,8 +7,8 @@
 
 namespace {
 
-// The exporters' names in Assimp: binary PLY and STL as before, OBJ without
-// a material file beside it.
+// The exporters' names in Assimp: PLY and STL binary, which hold the floats
+// exactly, and OBJ without a material file beside it (one file).
 const char* exporterOf(OutputFormat format)
 {
     switch (format) {
@@ -72,8 +72,8 @@ bool assimpBytes(const ShapeMesh& mesh, OutputFormat format, std::string* bytes,
     }
     aiScene scene;
     fillScene(mesh, &scene);
-    // No steps of our own: the mesh is welded already, and a scene not
-    // marked as welded is written vertex for vertex.
+    // No post-processing asked for: the mesh is welded already, and Assimp
+    // writes a scene without its non-verbose flag vertex for vertex.
     Assimp::Exporter writer;
     const aiExportDataBlob* blob = writer.ExportToBlob(&scene, exporter, 0);
     if (blob == nullptr) {

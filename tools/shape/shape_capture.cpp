@@ -60,26 +60,6 @@ void capturedModel()
     glEndTransformFeedback();
 }
 
-void drawCapturedMode()
-{
-    switch (scene.mode) {
-    case ModeTaper:
-        drawTaperMode();
-        break;
-    case ModeTwist:
-        drawTwistMode();
-        break;
-    case ModeBend:
-        drawBendMode();
-        break;
-    case ModeFfd:
-        drawFfdMode();
-        break;
-    default:
-        break;
-    }
-}
-
 GLuint passThroughProgram(std::string* why)
 {
     const GLuint shader = glCreateShader(GL_VERTEX_SHADER);
@@ -117,12 +97,13 @@ long captureOnce(GLuint patchProgram)
         glEndTransformFeedback();
         glUseProgram(0);
     } else {
-        // The model in its own coordinates.
+        // The model in its own coordinates, drawn as the viewer's frame
+        // draws it.
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glMatrixMode(GL_MODELVIEW);
         glLoadIdentity();
-        drawCapturedMode();
+        drawCurrentMode();
         glUseProgram(0);
     }
     glEndQuery(GL_TRANSFORM_FEEDBACK_PRIMITIVES_WRITTEN);

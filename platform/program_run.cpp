@@ -10,9 +10,9 @@
 
 extern char** environ;
 
-bool runProgram(const std::string& name, const std::vector<std::string>& arguments,
-                const std::string& inputPath, const std::string& logPath, int* status,
-                std::string* why)
+bool startProgram(const std::string& name, const std::vector<std::string>& arguments,
+                  const std::string& inputPath, const std::string& logPath, RunningProgram* program,
+                  std::string* why)
 {
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(name.c_str()));
@@ -34,14 +34,42 @@ bool runProgram(const std::string& name, const std::vector<std::string>& argumen
         *why = name + ": " + (failed == ENOENT ? std::string("not found") : std::strerror(failed));
         return false;
     }
-    int waited = 0;
-    while (waitpid(child, &waited, 0) < 0 && errno == EINTR) {
+    program->process = child;
+    program->running = true;
+    return true;
+}
+
+bool programEnded(RunningProgram* program, bool wait, int* status)
+{
+    if (!program->running) {
+        return true;
     }
-    if (WIFEXITED(waited) && WEXITSTATUS(waited) == 127) {
+    int waited = 0;
+    pid_t got = 0;
+    while ((got = waitpid(static_cast<pid_t>(program->process), &waited, wait ? 0 : WNOHANG)) < 0 &&
+           errno == EINTR) {
+    }
+    if (got == 0) {
+        return false;
+    }
+    program->running = false;
+    *status = got < 0 ? 127 : WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
+    return true;
+}
+
+bool runProgram(const std::string& name, const std::vector<std::string>& arguments,
+                const std::string& inputPath, const std::string& logPath, int* status,
+                std::string* why)
+{
+    RunningProgram program;
+    if (!startProgram(name, arguments, inputPath, logPath, &program, why)) {
+        return false;
+    }
+    programEnded(&program, true, status);
+    if (*status == 127) {
         // The shell's code for a program that could not be run.
         *why = name + ": not found";
         return false;
     }
-    *status = WIFEXITED(waited) ? WEXITSTATUS(waited) : 128 + WTERMSIG(waited);
     return true;
 }

@@ -29,9 +29,9 @@ std::string quoted(const std::string& argument)
 
 }  // namespace
 
-bool runProgram(const std::string& name, const std::vector<std::string>& arguments,
-                const std::string& inputPath, const std::string& logPath, int* status,
-                std::string* why)
+bool startProgram(const std::string& name, const std::vector<std::string>& arguments,
+                  const std::string& inputPath, const std::string& logPath, RunningProgram* program,
+                  std::string* why)
 {
     std::string line = quoted(name);
     for (const std::string& argument : arguments) {
@@ -74,11 +74,37 @@ bool runProgram(const std::string& name, const std::vector<std::string>& argumen
                (GetLastError() == ERROR_FILE_NOT_FOUND ? ": not found" : ": could not be started");
         return false;
     }
-    WaitForSingleObject(process.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(process.hProcess, &code);
     CloseHandle(process.hThread);
-    CloseHandle(process.hProcess);
+    program->process = reinterpret_cast<std::intptr_t>(process.hProcess);
+    program->running = true;
+    return true;
+}
+
+bool programEnded(RunningProgram* program, bool wait, int* status)
+{
+    if (!program->running) {
+        return true;
+    }
+    const HANDLE process = reinterpret_cast<HANDLE>(program->process);
+    if (WaitForSingleObject(process, wait ? INFINITE : 0) == WAIT_TIMEOUT) {
+        return false;
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(process, &code);
+    CloseHandle(process);
+    program->running = false;
     *status = static_cast<int>(code);
+    return true;
+}
+
+bool runProgram(const std::string& name, const std::vector<std::string>& arguments,
+                const std::string& inputPath, const std::string& logPath, int* status,
+                std::string* why)
+{
+    RunningProgram program;
+    if (!startProgram(name, arguments, inputPath, logPath, &program, why)) {
+        return false;
+    }
+    programEnded(&program, true, status);
     return true;
 }

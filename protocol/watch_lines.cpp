@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -155,6 +156,97 @@ WatchLine readNumbered(const std::vector<std::string>& split, WatchLineKind kind
     }
 }
 
+const char* const Base64Digits = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+std::string base64Encode(const std::string& bytes)
+{
+    std::string text;
+    text.reserve((bytes.size() + 2) / 3 * 4);
+    for (size_t at = 0; at < bytes.size(); at += 3) {
+        const size_t left = bytes.size() - at;
+        unsigned long group = static_cast<unsigned char>(bytes[at]) << 16;
+        if (left > 1) {
+            group |= static_cast<unsigned long>(static_cast<unsigned char>(bytes[at + 1])) << 8;
+        }
+        if (left > 2) {
+            group |= static_cast<unsigned char>(bytes[at + 2]);
+        }
+        text.push_back(Base64Digits[(group >> 18) & 63]);
+        text.push_back(Base64Digits[(group >> 12) & 63]);
+        text.push_back(left > 1 ? Base64Digits[(group >> 6) & 63] : '=');
+        text.push_back(left > 2 ? Base64Digits[group & 63] : '=');
+    }
+    return text;
+}
+
+int base64Value(char c)
+{
+    const char* found = c == '\0' ? nullptr : std::strchr(Base64Digits, c);
+    return found == nullptr ? -1 : static_cast<int>(found - Base64Digits);
+}
+
+// Strict: whole groups of four, padding only at the end, so that a text cut
+// short or spoilt is refused rather than read as other bytes.
+bool base64Decode(const std::string& text, std::string* bytes)
+{
+    if (text.empty() || text.size() % 4 != 0) {
+        return false;
+    }
+    std::string taken;
+    taken.reserve(text.size() / 4 * 3);
+    for (size_t at = 0; at < text.size(); at += 4) {
+        const bool last = at + 4 == text.size();
+        const int padding = !last ? 0 : text[at + 3] != '=' ? 0 : text[at + 2] != '=' ? 1 : 2;
+        unsigned long group = 0;
+        for (int digit = 0; digit < 4; ++digit) {
+            const int value = digit >= 4 - padding ? 0 : base64Value(text[at + digit]);
+            if (value < 0) {
+                return false;
+            }
+            group = group << 6 | static_cast<unsigned long>(value);
+        }
+        taken.push_back(static_cast<char>(group >> 16));
+        if (padding < 2) {
+            taken.push_back(static_cast<char>(group >> 8 & 255));
+        }
+        if (padding < 1) {
+            taken.push_back(static_cast<char>(group & 255));
+        }
+    }
+    *bytes = taken;
+    return true;
+}
+
+// picture ID SENT, and for an answer png BASE64 or failed WHY.
+WatchLine readPicture(const std::vector<std::string>& split)
+{
+    WatchLine line;
+    int sent = 0;
+    if (split.size() < 3 || !parseClient(split[1], &line.number) || !parseClient(split[2], &sent)) {
+        return broken("picture takes a client's number and a count of its messages");
+    }
+    line.values.push_back(sent);
+    if (split.size() == 3) {
+        line.kind = WatchPictureAsk;
+        return line;
+    }
+    if (split.size() == 5 && split[3] == "png") {
+        line.kind = WatchPicture;
+        if (!base64Decode(split[4], &line.bytes)) {
+            return broken("picture's PNG is no whole base64 text");
+        }
+        return line;
+    }
+    if (split.size() == 5 && split[3] == "failed") {
+        line.kind = WatchPictureFailed;
+        if (!watchUnescape(split[4], &line.text)) {
+            return broken("picture failed takes escaped words");
+        }
+        return line;
+    }
+    return broken("picture's answer is png BASE64 or failed WHY");
+}
+
 std::string codesLine(const char* name, const std::vector<int>& codes)
 {
     std::string line = name;
@@ -231,6 +323,9 @@ WatchLine parseWatchLine(const std::string& text)
         if (name == entry.name) {
             return readNumbered(split, entry.kind);
         }
+    }
+    if (name == "picture") {
+        return readPicture(split);
     }
     return WatchLine();
 }
@@ -312,6 +407,23 @@ std::string watchEndLine()
 std::string watchClaimLine(int client, const std::string& key)
 {
     return numbered("claim", client) + " " + key + "\n";
+}
+
+std::string watchPictureAskLine(int client, int sent)
+{
+    return numbered("picture", client) + " " + std::to_string(sent) + "\n";
+}
+
+std::string watchPictureLine(int client, int sent, const std::string& png)
+{
+    return numbered("picture", client) + " " + std::to_string(sent) + " png " + base64Encode(png) +
+           "\n";
+}
+
+std::string watchPictureFailedLine(int client, int sent, const std::string& why)
+{
+    return numbered("picture", client) + " " + std::to_string(sent) + " failed " +
+           watchEscape(why) + "\n";
 }
 
 std::string watchEscape(const std::string& bytes)

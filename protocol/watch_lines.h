@@ -25,12 +25,22 @@
 //   leave ID | leave ID partial BYTES     it left (with a message unfinished)
 //   end                                   the viewer has ended
 //
-// And the one line a watcher may send the hub (anything else it sends is
+// And the lines a watcher may send the hub (anything else it sends is
 // ignored):
 //
 //   claim ID KEY                          make client ID the owner, shown by
 //                                         the session's key (SessionKeyDigits
 //                                         hexadecimal digits)
+//   picture ID SENT                       a picture of the viewer's window once
+//                                         it has drawn the first SENT messages
+//                                         of client ID (the count it wrote)
+//
+// A picture is answered to the watcher that asked, and to no other, with
+// the request's ID and SENT, so that it can tell its answers apart:
+//
+//   picture ID SENT png BASE64            the PNG file, in base64 (RFC 4648,
+//                                         with padding)
+//   picture ID SENT failed WHY            none could be taken; WHY escaped
 //
 // BYTES are watchEscape's text: a printable byte as itself, a space, a
 // backslash and any other byte as \xNN; watchUnescape takes \\ for a
@@ -88,9 +98,13 @@ enum WatchLineKind {
     WatchRefuse,  // number, bytes: the message refused
     WatchLeave,   // number; bytes: what it left unsent mid-message, if anything
     WatchEnd,
-    WatchClaim,    // number, text: the client to make the owner, the key
-    WatchUnknown,  // a kind not listed: skip it
-    WatchBroken,   // a listed kind whose fields do not fit; problem says how
+    WatchClaim,  // number, text: the client to make the owner, the key
+    // number: the client; values: {SENT}, the count of its messages
+    WatchPictureAsk,
+    WatchPicture,        // number, values as asked; bytes: the PNG file
+    WatchPictureFailed,  // number, values as asked; text: why
+    WatchUnknown,        // a kind not listed: skip it
+    WatchBroken,         // a listed kind whose fields do not fit; problem says how
 };
 
 struct WatchLine {
@@ -122,6 +136,9 @@ std::string watchRefuseLine(int client, const std::string& message);
 std::string watchLeaveLine(int client, const std::string& unsent);
 std::string watchEndLine();
 std::string watchClaimLine(int client, const std::string& key);
+std::string watchPictureAskLine(int client, int sent);
+std::string watchPictureLine(int client, int sent, const std::string& png);
+std::string watchPictureFailedLine(int client, int sent, const std::string& why);
 
 std::string watchEscape(const std::string& bytes);
 // False for a bad escape.

@@ -405,8 +405,11 @@ class DocExamples(unittest.TestCase):
             display=self.display, argv=[harness.VIEWER, "--bind", "127.0.0.1",
                                         "--port", viewer_port]))
         viewer.wait_for_text(harness.WAITING)
+        # On the viewer's display, as a launched session's hub: it takes the
+        # pictures of the clients joined to it.
         stack.enter_context(harness.Hub(["--port", viewer_port, "--listen", str(codes.PORT)],
-                                        listen=codes.PORT, watch=codes.SESSION_WATCH_PORT))
+                                        listen=codes.PORT, watch=codes.SESSION_WATCH_PORT,
+                                        env=self.display.env))
         # The owner, as the panel is in a launched session: a script's quit
         # is a guest's.
         owner = harness.connect_client(20, port=codes.PORT)

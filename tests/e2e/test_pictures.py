@@ -80,7 +80,7 @@ class RemotePictureTest(unittest.TestCase):
         path = os.path.join(self.folder, "hub.png")
         with harness.Session() as s:
             s.wait_for_text(harness.WAITING)
-            with harness.Hub():
+            with harness.Hub(env=s.display.env):
                 done = remote(["--port", str(harness.hub.CLIENT_PORT)] + MODES[3][1]
                               + ["picture " + path], s.display.env)
                 self.assertEqual(done.returncode, 0, done.stderr)
@@ -144,7 +144,7 @@ with plasticarium.connect(port=port, timeout=20) as viewer:
         try:
             with harness.Session() as s:
                 s.wait_for_text(harness.WAITING)
-                hub_run = harness.Hub() if hub else None
+                hub_run = harness.Hub(env=s.display.env) if hub else None
                 try:
                     program = subprocess.Popen(
                         [sys.executable, "-c", self.PROGRAM % ([lines for _, lines in modes],),

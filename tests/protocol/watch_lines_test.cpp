@@ -137,12 +137,78 @@ TEST(WatchLines, ABrokenLineIsNamedAndAnUnknownOneSkipped)
         {"plasticarium-hub 2 client 127.0.0.1:55554", WatchBroken},
         {shortKey, WatchBroken},
         {badKey, WatchBroken},
+        {"picture 3", WatchBroken},
+        {"picture 3 -1", WatchBroken},
+        {"picture x 4", WatchBroken},
+        {"picture 3 4 png", WatchBroken},
+        {"picture 3 4 jpeg Zm9v", WatchBroken},
+        {"picture 3 4 png Zm9vY", WatchBroken},     // cut short
+        {"picture 3 4 png Zm9vYmF", WatchBroken},   // cut short
+        {"picture 3 4 png Zm=vYmFy", WatchBroken},  // padding inside
+        {"picture 3 4 png Zm9v=mFy", WatchBroken},
+        {"picture 3 4 png Zm9vYm=y", WatchBroken},
+        {"picture 3 4 png Zm9vYm*y", WatchBroken},  // no base64 digit
+        {"picture 3 4 png Zm9vYmFy more", WatchBroken},
+        {"picture 3 4 failed \\x4", WatchBroken},
     };
     for (const Case& entry : cases) {
         const WatchLine line = parseWatchLine(entry.line);
         EXPECT_EQ(line.kind, entry.kind) << entry.line;
         EXPECT_EQ(line.problem.empty(), entry.kind != WatchBroken) << entry.line;
     }
+}
+
+TEST(WatchLines, APictureIsAskedAndAnsweredWithTheRequestsNumbers)
+{
+    const WatchLine ask = parseWatchLine("picture 3 17");
+    EXPECT_EQ(ask.kind, WatchPictureAsk);
+    EXPECT_EQ(ask.number, 3);
+    EXPECT_EQ(ask.values, std::vector<int>{17});
+    EXPECT_EQ(watchPictureAskLine(3, 17), "picture 3 17\n");
+    EXPECT_EQ(parseWatchLine("picture 3 0").values, std::vector<int>{0});
+
+    // Every remainder of three bytes, and every byte value.
+    std::string everyByte;
+    for (int value = 0; value < 256; ++value) {
+        everyByte.push_back(static_cast<char>(value));
+    }
+    struct Case {
+        std::string png;
+        const char* base64;
+    };
+    const Case cases[] = {
+        {"f", "Zg=="},
+        {"fo", "Zm8="},
+        {"foo", "Zm9v"},
+        {"foob", "Zm9vYg=="},
+        {"fooba", "Zm9vYmE="},
+        {"foobar", "Zm9vYmFy"},
+        {"\x89PNG\r\n\x1a\n"s, "iVBORw0KGgo="},
+        {"\xff\x00\xfe"s, "/wD+"},
+        {everyByte, nullptr},
+    };
+    for (const Case& entry : cases) {
+        const std::string text = watchPictureLine(5, 9, entry.png);
+        ASSERT_EQ(text.back(), '\n');
+        EXPECT_EQ(text.find('\n'), text.size() - 1);
+        if (entry.base64 != nullptr) {
+            EXPECT_EQ(text, "picture 5 9 png "s + entry.base64 + "\n");
+        }
+        const WatchLine line = parseWatchLine(text.substr(0, text.size() - 1));
+        EXPECT_EQ(line.kind, WatchPicture) << text;
+        EXPECT_EQ(line.number, 5);
+        EXPECT_EQ(line.values, std::vector<int>{9});
+        EXPECT_EQ(line.bytes, entry.png) << text;
+    }
+
+    const std::string why = "cannot read the viewer's window: no window \\ here";
+    const std::string failedText = watchPictureFailedLine(5, 9, why);
+    EXPECT_EQ(failedText.find(' ', 19), std::string::npos) << failedText;
+    const WatchLine failed = parseWatchLine(failedText.substr(0, failedText.size() - 1));
+    EXPECT_EQ(failed.kind, WatchPictureFailed);
+    EXPECT_EQ(failed.number, 5);
+    EXPECT_EQ(failed.values, std::vector<int>{9});
+    EXPECT_EQ(failed.text, why);
 }
 
 TEST(WatchLines, EscapedBytesAreOneWordAndComeBackWhole)

@@ -96,6 +96,9 @@ WatchLine followerLine(SessionFollower* follower, const std::string& text)
         break;
     case WatchReply:
     case WatchClaim:
+    case WatchPictureAsk:
+    case WatchPicture:
+    case WatchPictureFailed:
     case WatchUnknown:
     case WatchBroken:
         break;

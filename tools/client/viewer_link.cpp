@@ -151,6 +151,7 @@ bool linkSend(ViewerLink* link, const std::string& message)
         link->lost = true;
         return false;
     }
+    link->sentBytes += static_cast<long>(message.size());
     return true;
 }
 

@@ -17,6 +17,8 @@ struct ViewerLink {
     ConnectAttempt connecting;
     // Reply bytes read but not yet taken.
     std::string pending;
+    // Every byte linkSend has written since the connect.
+    long sentBytes = 0;
     // The viewer closed the connection, or a send or receive failed: nothing
     // more can go either way.
     bool lost = false;

@@ -76,17 +76,19 @@ class Watcher:
 
 class Hub:
     """plasticarium-hub started with `args`, ready once this returns; its
-    clients and watchers connect to `host` (the address its --bind names)."""
+    clients and watchers connect to `host` (the address its --bind names).
+    `env`: its environment (default ours); the pictures it takes are of the
+    display its DISPLAY names, so give it the viewer's (``display.env``)."""
 
     def __init__(self, args=(), program=None, timeout=20, listen=CLIENT_PORT,
-                 watch=WATCH_PORT, host="127.0.0.1"):
+                 watch=WATCH_PORT, host="127.0.0.1", env=None):
         program = program or HUB
         if not program:
             raise RuntimeError("PLASTICARIUM_HUB is not set")
         self.listen = listen
         self.watch = watch
         self.host = host
-        self.program = Program([program] + list(args))
+        self.program = Program([program] + list(args), env=env)
         self.program.wait_for_text(READY, timeout)
 
     def text(self):
@@ -126,7 +128,7 @@ def viewer_hub_and_watcher(cleanup, args=()):
     session = Session()
     cleanup(session.close)
     session.wait_for_text(WAITING)
-    hub = Hub(args)
+    hub = Hub(args, env=session.display.env)
     cleanup(hub.close)
     watcher = hub.watcher()
     cleanup(watcher.close)

@@ -9,13 +9,16 @@
 
 #include "platform/error_hints.h"
 #include "platform/file_write.h"
+#include "platform/peer_reading.h"
 #include "platform/random_bytes.h"
 #include "protocol/watch_lines.h"
 #include "platform/socket_names.h"
 #include "platform/stop_request.h"
 #include "platform/stream_server.h"
 #include "tools/client/viewer_link.h"
+#include "tools/hub/hub_capture.h"
 #include "tools/hub/hub_pacing.h"
+#include "tools/hub/hub_pictures.h"
 #include "tools/hub/hub_routing.h"
 
 namespace {
@@ -40,6 +43,10 @@ constexpr double MostProbeFrameMs = 50;
 constexpr int ClosingGraceMs = 1000;
 
 constexpr int ReadChunk = 4096;
+
+// How often a picture's proof or capture is looked at while it waits on
+// the kernel's count or the exporter: about a pass of the viewer's loop.
+constexpr int PictureLookMs = 2;
 
 double nowMs()
 {
@@ -363,6 +370,39 @@ struct WatchedPeer {
     bool watcher;
 };
 
+HubViewerReading viewerReading(const Hub& hub)
+{
+    std::string why;
+    switch (peerReading(hub.viewerSocket, &why)) {
+    case PeerReadAll:
+        return ViewerReadAll;
+    case PeerStillReading:
+        return ViewerStillReading;
+    case PeerUnknown:
+        break;
+    }
+    return ViewerReadingUnknown;
+}
+
+// The pictures proven drawn are taken one at a time, each answered once its
+// capture has ended.
+void takePictures(Hub* hub, HubCapture* capture)
+{
+    bool taken = false;
+    std::string png;
+    std::string why;
+    if (capture->program.running && captureEnded(capture, &taken, &png, &why)) {
+        hubPictureTaken(hub, capture->ticket, taken, png, why);
+    }
+    if (capture->program.running) {
+        return;
+    }
+    const int ticket = hubPictureToTake(hub);
+    if (ticket != 0 && !captureStart(capture, ticket, &why)) {
+        hubPictureTaken(hub, ticket, false, "", "cannot take the picture: " + why);
+    }
+}
+
 // How long the wait may last: until the pace lets a message go, else as
 // long as nothing happens.
 int waitFor(const Hub& hub, int limitMs)
@@ -371,6 +411,9 @@ int waitFor(const Hub& hub, int limitMs)
     // A request to stop is seen within stopPollMs where it cannot end the
     // wait itself.
     limitMs = earlier(limitMs, stopPollMs());
+    if (hubPicturesWaitOnTime(hub)) {
+        limitMs = earlier(limitMs, PictureLookMs);
+    }
     const double wake = hubNextWakeMs(hub);
     if (wake < 0) {
         return limitMs;
@@ -379,7 +422,8 @@ int waitFor(const Hub& hub, int limitMs)
 }
 
 // One wait and what follows it. False when the wait itself failed.
-bool turn(Hub* hub, int timeoutMs, Accepting* accepting, LinkBreak* viewerProblem, FILE* err)
+bool turn(Hub* hub, int timeoutMs, Accepting* accepting, HubCapture* capture,
+          LinkBreak* viewerProblem, FILE* err)
 {
     std::vector<StreamWatch> watches;
     std::vector<WatchedPeer> peers;
@@ -457,6 +501,8 @@ bool turn(Hub* hub, int timeoutMs, Accepting* accepting, LinkBreak* viewerProble
     // What the clients sent goes out as the pace allows, and at once when
     // there is room: most turns then need no second wait for the viewer.
     hubForward(hub, nowMs());
+    hubPicturesStep(hub, nowMs(), viewerReading);
+    takePictures(hub, capture);
     if (!hub->viewerEnded && !hub->toViewer.empty() &&
         !flush(hub->viewerSocket, &hub->toViewer, viewerProblem)) {
         hubViewerEnded(hub);
@@ -594,17 +640,20 @@ int runHub(const HubOptions& options, FILE* out, FILE* err)
     LinkBreak viewerProblem;
     bool waitFailed = false;
     Accepting accepting;
+    HubCapture capture;
     while (!hub.viewerEnded && !waitFailed && !stopRequested()) {
-        waitFailed = !turn(&hub, -1, &accepting, &viewerProblem, err);
+        waitFailed = !turn(&hub, -1, &accepting, &capture, &viewerProblem, err);
         printLines(&hub, out);
         writeRecord(&hub, &record);
     }
     const bool stopped = !hub.viewerEnded && !waitFailed;
     const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(ClosingGraceMs);
     while (!stopped && !waitFailed && anythingQueued(hub) && millisecondsUntil(deadline) > 0) {
-        waitFailed = !turn(&hub, millisecondsUntil(deadline), &accepting, &viewerProblem, err);
+        waitFailed =
+            !turn(&hub, millisecondsUntil(deadline), &accepting, &capture, &viewerProblem, err);
         printLines(&hub, out);
     }
+    captureAbandon(&capture);
     closeEveryone(&hub);
     socketCloseOrderly(hub.viewerSocket);
     removeKey(hub, options.ownerKeyFile);

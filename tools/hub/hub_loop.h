@@ -15,6 +15,10 @@
 // - At the limit of open files the listeners are not watched until a peer
 //   leaves, so the loop sleeps rather than spin on a connection it cannot
 //   take; the console says so once. Accepted sockets have keep-alive.
+// - A watcher's picture (hub_pictures.h) is taken by plasticarium-export
+//   run as a child (hub_capture.h), which the loop looks at every few
+//   milliseconds while it runs, as it does at the kernel's count while a
+//   proof waits for it: no peer waits meanwhile.
 // - Once the viewer has ended, the hub stops taking clients, hands out what
 //   is still queued (for a second at most: a peer that does not read then
 //   gets no more), and closes every connection: each sees end of stream.

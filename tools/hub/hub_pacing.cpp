@@ -30,6 +30,18 @@ bool somethingWaits(const Hub& hub)
     return false;
 }
 
+// A picture's proof waits for the viewer to read all the hub sent
+// (hub_pictures.h): nothing more goes meanwhile, a few frames.
+bool heldForPicture(const Hub& hub)
+{
+    for (const HubPicture& picture : hub.pictures) {
+        if (picture.stage == PictureAwaitingKernel) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // The next client after the last one served (in the order they joined,
 // which is the order of their ids) that has a message waiting; 0 for none.
 int nextInTurn(const Hub& hub)
@@ -126,7 +138,7 @@ std::string hubMarker(const ViewerModel& model)
 void hubForward(Hub* hub, double nowMs)
 {
     learnFromReplies(hub);
-    while (!hub->viewerEnded && !hub->model.ended) {
+    while (!hub->viewerEnded && !hub->model.ended && !heldForPicture(*hub)) {
         if (inFlight(*hub) >= ViewerWindow) {
             if (!hub->due.empty() || !somethingWaits(*hub)) {
                 return;  // a reply will tell, or nobody waits to be told

@@ -16,6 +16,8 @@
 //   than the output limit of replies waits for the client, the hub reads
 //   nothing more from it, so TCP pushes back on it: nothing is dropped and
 //   nothing piles up in the hub.
+// - While a picture's proof waits for the kernel's count (hub_pictures.h),
+//   no client's message goes.
 //
 // Issues:
 //   - Where the viewer answers no query (the twist mode, a mode outside

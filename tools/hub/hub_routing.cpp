@@ -21,12 +21,19 @@ void say(Hub* hub, const std::string& line)
 // Queues a line for a watcher, unless that would take its backlog past the
 // limit: then it has stopped reading, and is dropped instead of the hub
 // holding ever more for it (or waiting on it).
-void queueForWatcher(Hub* hub, HubPeer* watcher, const std::string& bytes)
+void queueForWatcher(Hub* hub, HubPeer* watcher, const std::string& bytes, bool answer = false)
 {
     if (watcher->dropped) {
         return;
     }
-    if (watcher->out.size() + bytes.size() > hub->outputLimit) {
+    // What was written since went from the front, answers' bytes among it.
+    watcher->answerBytes = std::min(watcher->answerBytes, watcher->out.size());
+    if (answer) {
+        watcher->answerBytes += bytes.size();
+        watcher->out += bytes;
+        return;
+    }
+    if (watcher->out.size() - watcher->answerBytes + bytes.size() > hub->outputLimit) {
         watcher->dropped = true;
         say(hub, "watcher " + std::to_string(watcher->id) + " dropped: it stopped reading (" +
                      std::to_string(watcher->out.size()) + " bytes waiting for it)");
@@ -197,6 +204,7 @@ bool hubAdmit(Hub* hub, int id, double nowMs)
     }
     const std::string message = client->inbox.front();
     client->inbox.pop_front();
+    client->taken += 1;
     if (hub->model.ended) {
         return false;
     }
@@ -302,6 +310,14 @@ void hubWatcherBytes(Hub* hub, int id, const std::string& bytes)
         if (line.kind == WatchClaim) {
             claim(hub, id, line.number, line.text);
         }
+        if (line.kind == WatchPictureAsk) {
+            HubPicture picture;
+            picture.ticket = hub->nextTicket++;
+            picture.watcher = id;
+            picture.client = line.number;
+            picture.sent = line.values[0];
+            hub->pictures.push_back(picture);
+        }
         // A claim may have told every watcher of the new owner; this one's
         // record still stands, since only clients are ever removed here.
         watcher = findIn(&hub->watchers, id);
@@ -341,6 +357,7 @@ void hubViewerBytes(Hub* hub, const std::string& bytes, double nowMs)
         // The viewer handles messages in order and answers a query at once:
         // everything up to this one is handled.
         hub->handled = std::max(hub->handled, due.sequence);
+        hub->replied = due.sequence;
         hub->confirmedAtMs = nowMs;
         if (due.owner == 0) {
             continue;
@@ -362,6 +379,13 @@ void hubViewerEnded(Hub* hub)
     hub->viewerEnded = true;
     say(hub, hub->model.ended ? "the viewer ended after a quit" : "the viewer ended the session");
     tellWatchers(hub, watchEndLine());
+}
+
+void hubTellWatcher(Hub* hub, int id, const std::string& line, bool answer)
+{
+    if (HubPeer* watcher = findIn(&hub->watchers, id)) {
+        queueForWatcher(hub, watcher, line, answer);
+    }
 }
 
 void hubForget(Hub* hub, int id)

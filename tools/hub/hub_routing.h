@@ -34,6 +34,10 @@
 //   told on the watch as refused, said once per client on the console.
 // - While recording, each message forwarded (not the hub's markers) is
 //   written down as the script line that does the same.
+// - A watcher's picture request is kept in the hub's list of pictures
+//   (hub_pictures.h takes each from there to its answer); a picture's
+//   answer, however big, never counts as a backlog that drops its
+//   watcher: only the lines queued beside it do.
 //
 // Known limitation: the model starts from a fresh viewer's state, so the
 // hub must be the viewer's first client (it then is its only one).
@@ -58,6 +62,12 @@ struct HubPeer {
     std::string lineIn;                   // a watcher's bytes short of a whole line
     bool refusedBefore = false;           // the console has said why it is refused
     int repliesDue = 0;                   // its queries forwarded and not yet answered
+    // A client's messages taken from its inbox so far, forwarded or refused:
+    // the count a picture request names.
+    long taken = 0;
+    // A watcher's: of the bytes waiting for it, at most this many are
+    // pictures' answers (out is written from the front).
+    std::size_t answerBytes = 0;
     // It ended its sending side: nothing more is read from it.
     bool halfClosed = false;
     // A watcher that stopped reading and was dropped: nothing more goes to
@@ -90,6 +100,31 @@ struct HubPace {
     long sinceHandled = 0;
 };
 
+// A watcher's request for a picture once client `client` has had `sent`
+// of its messages forwarded (hub_pictures.h walks it through its stages).
+enum HubPictureStage {
+    PictureAwaitingMessages,  // the client's messages are not all taken yet
+    PictureProving,           // the markers that prove them drawn are on their way
+    PictureAwaitingKernel,    // no query is answered: the viewer must read all sent
+    PictureDrawn,             // the window shows them: a capture may start
+    PictureTaking,            // the capture runs
+};
+
+struct HubPicture {
+    int ticket = 0;  // the hub's own number for it
+    int watcher = 0;
+    int client = 0;
+    int sent = 0;
+    HubPictureStage stage = PictureAwaitingMessages;
+    // The markers sent so far (two prove the window shows the state) and the
+    // place of the last one's last query, whose reply is awaited.
+    int markers = 0;
+    long awaited = 0;
+    // Where the kernel's count cannot be read: when the viewer has surely
+    // taken what was sent, by its frame time.
+    double kernelDeadlineMs = 0;
+};
+
 struct Hub {
     // The loop's sockets, kept here so that the hub's state is one record.
     SocketHandle viewerSocket = InvalidSocket;
@@ -106,6 +141,8 @@ struct Hub {
     // when the last confirmation came.
     long forwarded = 0;
     long handled = 0;
+    // The place of the last message a reply has shown handled.
+    long replied = 0;
     double confirmedAtMs = 0;
     HubPace pace;
     // The client whose message went last, so that the next turn starts
@@ -126,6 +163,10 @@ struct Hub {
     std::string key;
     int owner = -1;  // the owner's id; -1 while none is connected
     bool firstClientCame = false;
+
+    // The pictures asked for and not yet answered, in the order asked.
+    std::vector<HubPicture> pictures;
+    int nextTicket = 1;
 
     // --record: every message forwarded to the viewer, as script lines
     // (tools/client/session_record.h) the loop writes out and clears.
@@ -160,8 +201,8 @@ void hubClientLeft(Hub* hub, int id);
 // A watcher connected; it is handed the greeting and the state at once.
 int hubWatcherJoined(Hub* hub, const std::string& name, SocketHandle socket = InvalidSocket);
 
-// What a watcher sent: its whole lines are read for a claim, the rest is
-// ignored.
+// What a watcher sent: its whole lines are read for a claim or a picture
+// request, the rest is ignored.
 void hubWatcherBytes(Hub* hub, int id, const std::string& bytes);
 void hubWatcherLeft(Hub* hub, int id);
 
@@ -170,6 +211,10 @@ void hubViewerBytes(Hub* hub, const std::string& bytes, double nowMs = 0);
 
 // The viewer closed its side: watchers hear the end.
 void hubViewerEnded(Hub* hub);
+
+// Queues a line for a watcher: dropped instead when that takes the lines
+// waiting for it past the output limit. An answer (a picture) counts apart.
+void hubTellWatcher(Hub* hub, int id, const std::string& line, bool answer);
 
 // Forgets a dropped watcher once the loop has closed it.
 void hubForget(Hub* hub, int id);

@@ -245,6 +245,9 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
         }
         session.model = followerModel(join.follower);
         session.throughHub = true;
+        session.hubHost = options.host;
+        session.hubWatchPort = watchPort;
+        session.hubClient = join.follower.me;
         if (prompt) {
             std::fprintf(err, "joined %s, of the viewer at %s\n",
                          sessionSummary(session.model).c_str(), join.follower.viewerName.c_str());

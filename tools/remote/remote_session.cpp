@@ -5,7 +5,9 @@
 
 #include "protocol/watch_lines.h"
 #include "platform/window_capture.h"
+#include "platform/file_write.h"
 #include "tools/client/drawn_wait.h"
+#include "tools/client/hub_picture.h"
 #include "tools/client/message_encode.h"
 #include "tools/client/png_file.h"
 #include "tools/client/shape_request.h"
@@ -135,8 +137,31 @@ bool runSweep(RemoteSession* session, const ScriptLine& line)
     return true;
 }
 
+// Through a hub the hub takes the picture, beside the viewer, once it has
+// forwarded everything this link sent and seen it drawn.
+bool takeHubPicture(RemoteSession* session, const ScriptLine& line)
+{
+    std::string png;
+    std::string why;
+    const long sent = session->link.sentBytes / static_cast<long>(MessageLength);
+    if (!askHubPicture(session->hubHost, session->hubWatchPort, session->hubClient, sent,
+                       HubPictureTimeoutMs, &png, &why))
+        return fail(session, line, why);
+    int width = 0;
+    int height = 0;
+    if (!pngSize(png, &width, &height))
+        return fail(session, line, "the hub's picture is no whole PNG file");
+    if (!writeWholeFile(line.command.path, png, NewFileShared, &why))
+        return fail(session, line, why);
+    std::fprintf(session->err, "picture %s: %d x %d\n", line.command.path.c_str(), width, height);
+    std::fflush(session->err);
+    return true;
+}
+
 bool takePicture(RemoteSession* session, const ScriptLine& line)
 {
+    if (session->throughHub)
+        return takeHubPicture(session, line);
     RgbPicture picture;
     if (!drawnPicture(session, line, &picture))
         return false;

@@ -19,6 +19,11 @@ struct RemoteSession {
     // Through a hub, other clients may change the mode after the join: a
     // missing reply then says so rather than blame the one-client rule.
     bool throughHub = false;
+    // Through a hub: where its watch is and the number it gave this link,
+    // for the pictures the hub takes.
+    std::string hubHost;
+    int hubWatchPort = 0;
+    int hubClient = -1;
     // Lines come from the prompt, where a line has no number: a failure is
     // told as "<text>: <why>".
     bool atPrompt = false;

@@ -11,13 +11,17 @@ every message sent before (``drawn``), then runs the program.
 - ``export_program()``: where plasticarium-export is: the environment's
   PLASTICARIUM_EXPORT, else beside a program of the viewer on PATH.
 
-Known limitations: the picture is of this machine's display, so the viewer's
-window must be shown here (through a hub on another machine, ask the hub);
+- ``hub_picture()``: a picture the session's hub takes beside the viewer,
+  for a client joined to it, wherever the client runs.
+
+Known limitations: without a hub the picture is of this machine's display,
+so the viewer's window must be shown here;
 in the twist mode, which answers no query, the proof that the viewer has
 drawn is the kernel's count of the bytes it read, which Linux gives for a
 viewer on this machine only.
 """
 
+import base64
 import os
 import shutil
 import socket
@@ -126,6 +130,81 @@ def write_shape(state, path: str) -> str:
     """The model of `state` as drawn, written to `path` by plasticarium-export;
     its summary line ("shape FILE: N vertices, M triangles")."""
     return run_export(["shape", path], text=state_lines(state)).decode().strip()
+
+
+# A PNG file's first bytes and its last chunk (IEND), which a file cut
+# short lacks.
+PNG_START = b"\x89PNG\r\n\x1a\n"
+PNG_END = b"\x00\x00\x00\x00IEND\xaeB`\x82"
+
+# The longest a picture may take through the hub: it forwards the client's
+# messages in turn with the others', proves them drawn, and runs its capture.
+HUB_PICTURE_TIMEOUT = 30.0
+
+
+def hub_picture(address, client: int, sent: int, timeout: float = HUB_PICTURE_TIMEOUT) -> Picture:
+    """The viewer's window as the session's hub takes it beside the viewer
+    (its watch at `address`, (host, port)), once it has forwarded `sent`
+    messages of client number `client` and seen them drawn: the watch line
+    ``picture ID SENT``, answered to this connection alone with ``picture
+    ID SENT png BASE64`` or ``picture ID SENT failed WHY``. ExportFailed
+    says why there is none."""
+    from ._stream import open_stream
+    from .session import unescape
+    deadline = time.monotonic() + timeout
+    start = ("picture %d %d " % (client, sent)).encode()
+    try:
+        sock = open_stream(address[0], address[1], timeout)
+    except OSError as error:
+        raise ExportFailed("cannot reach the hub's watch for the picture: %s" % error) from None
+    with sock:
+        buffer = b""
+        looked = 0
+        try:
+            sock.sendall(b"picture %d %d\n" % (client, sent))
+            while True:
+                end = buffer.find(b"\n", looked)
+                if end < 0:
+                    looked = len(buffer)
+                    left = deadline - time.monotonic()
+                    if left <= 0:
+                        raise ExportFailed("the hub did not answer the picture request within "
+                                           "%g s" % timeout)
+                    sock.settimeout(left)
+                    piece = sock.recv(1 << 20)
+                    if not piece:
+                        raise ExportFailed("the hub's watch closed before it answered the "
+                                           "picture request")
+                    buffer += piece
+                    continue
+                line, buffer, looked = buffer[:end], buffer[end + 1:], 0
+                if line == b"end":
+                    raise ExportFailed("the viewer behind the hub has ended")
+                if not line.startswith(start):
+                    continue
+                words = line[len(start):].split(b" ")
+                if len(words) == 2 and words[0] == b"png":
+                    try:
+                        data = base64.b64decode(words[1], validate=True)
+                    except ValueError:
+                        data = b""
+                    if not (data.startswith(PNG_START) and data.endswith(PNG_END)):
+                        raise ExportFailed("the hub's picture is no whole PNG file")
+                    return Picture(data)
+                if len(words) == 2 and words[0] == b"failed":
+                    try:
+                        why = unescape(words[1].decode("ascii")).decode("latin-1")
+                    except ValueError:
+                        why = words[1].decode("latin-1")
+                    raise ExportFailed("the hub could not take the picture: %s" % why)
+                raise ExportFailed("the hub's answer to the picture request is broken: %r"
+                                   % line[:80])
+        except socket.timeout:
+            raise ExportFailed("the hub did not answer the picture request within %g s"
+                               % timeout) from None
+        except OSError as error:
+            raise ExportFailed("the hub's watch broke before it answered the picture "
+                               "request: %s" % error) from None
 
 
 def take_picture() -> Picture:

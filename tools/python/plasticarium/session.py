@@ -111,6 +111,8 @@ class Watch:
 
     def __init__(self, sock: socket.socket, timeout: float = 10.0) -> None:
         self._sock: Optional[socket.socket] = sock
+        self.address = sock.getpeername()[:2]
+        """The hub's watch port as (host, port): where a picture is asked."""
         self._buffer = b""
         self._ended = False
         self.version = 0

@@ -70,6 +70,7 @@ class Viewer:
         self._session = session  # closed with the link
         self._watch = session    # None once it no longer tells
         self._unechoed = b""
+        self._written = 0  # every byte written on the link: the hub counts its messages
         # Why the following of the session ended, told at the next call.
         self._untold = None
         self._refused = threading.Event()  # the hub refused this link's quit
@@ -245,13 +246,20 @@ class Viewer:
         """The viewer's window as a PNG picture, once the viewer has drawn
         every message sent before: a ``Picture``, the PNG file's bytes,
         which a notebook shows inline. With `path` it is also written there
-        (whole, or not at all). Read from this machine's display by
-        plasticarium-export (``output.export_program``); ExportFailed says
-        why when it cannot be taken or written."""
+        (whole, or not at all). Through a hub, the hub takes it beside the
+        viewer (``output.hub_picture``), so this machine needs no access to
+        the viewer's display; straight to a viewer, it is read from this
+        machine's display by plasticarium-export
+        (``output.export_program``). ExportFailed says why when it cannot
+        be taken or written."""
         if path is not None and not str(path).lower().endswith(".png"):
             raise ValueError("a picture is written as a .png file, not %r" % (path,))
-        self.drawn()
-        picture = output.take_picture()
+        if self._session is not None:
+            picture = output.hub_picture(self._session.address, self._me,
+                                         self._written // codes.MESSAGE_LENGTH)
+        else:
+            self.drawn()
+            picture = output.take_picture()
         if path is not None:
             picture.save(str(path))
         return picture
@@ -411,6 +419,7 @@ class Viewer:
         a hub, the watch can show them forwarded before the write returns,
         and the follower must find them here to count them once."""
         with self._lock:
+            self._written += len(data)
             if self._watch is not None:
                 self._unechoed += data
             elif raw:

@@ -58,6 +58,10 @@ TEST(HubPictures, TakenOnlyOnceTheClientsMessagesAreForwardedAndDrawnTwice)
         const int client = hubClientJoined(&hub, "client:1");
         const int watcher = hubWatcherJoined(&hub, "watcher:2");
         const int other = hubWatcherJoined(&hub, "watcher:3");
+        // Another client's messages, forwarded before, count for nobody else.
+        const int before = hubClientJoined(&hub, "client:4");
+        hubClientBytes(&hub, before, "410041104120413041404150");
+        runViewer(&hub);
         takeOut(&hub, watcher);
         takeOut(&hub, other);
         const std::string messages = entry.messages;
@@ -69,10 +73,10 @@ TEST(HubPictures, TakenOnlyOnceTheClientsMessagesAreForwardedAndDrawnTwice)
         EXPECT_EQ(hub.toViewer, "");
         EXPECT_EQ(hubPictureToTake(&hub), 0);
         // Its messages go, the first marker right behind them.
-        while (!hub.clients[0].inbox.empty()) {
+        while (!hubPeer(&hub, client)->inbox.empty()) {
             hubForward(&hub, 0);
             hubPicturesStep(&hub, 0, reading);
-            if (!hub.clients[0].inbox.empty()) {
+            if (!hubPeer(&hub, client)->inbox.empty()) {
                 EXPECT_EQ(hub.pictures[0].markers, 0);
                 viewerTakesAll(&hub, 3, 0);
             }
@@ -98,7 +102,7 @@ TEST(HubPictures, TakenOnlyOnceTheClientsMessagesAreForwardedAndDrawnTwice)
         EXPECT_EQ(takeOut(&hub, other).find("picture"), std::string::npos);
         EXPECT_TRUE(hub.pictures.empty());
         // The markers left the state as the client's messages made it.
-        EXPECT_EQ(hub.clients[0].taken, sent);
+        EXPECT_EQ(hubPeer(&hub, client)->taken, sent);
     }
 }
 

@@ -281,12 +281,24 @@ class KeepAlive(unittest.TestCase):
             session.wait_for_text(harness.WAITING)
             hub = harness.Hub()
             self.addCleanup(hub.close)
-            # (what connects, the hub's port it connects to)
-            peers = [("a client", hub.client(), hub.listen),
-                     ("a watcher", hub.watcher().socket, hub.watch)]
-            for name, peer, port in peers:
+            client = hub.client()
+            self.addCleanup(client.close)
+            watcher = hub.watcher()
+            self.addCleanup(watcher.close)
+
+            def client_taken():
+                joined = " joined from 127.0.0.1:%d" % client.getsockname()[1]
+                harness.wait_until(lambda: joined in hub.text(), 20,
+                                   "the hub never took the client:\n" + hub.text())
+
+            # (what connects, the hub's port it connects to, what the hub
+            # does once it has taken it: the kernel finishes the handshake
+            # before the hub accepts and sets its options)
+            peers = [("a client", client, hub.listen, client_taken),
+                     ("a watcher", watcher.socket, hub.watch, watcher.lines_until_ready)]
+            for name, peer, port, taken in peers:
                 with self.subTest(name):
-                    self.addCleanup(peer.close)
+                    taken()
                     local = peer.getsockname()[1]
                     # ss names the hub's end by its port and the peer's.
                     shown = harness.wait_until(lambda: subprocess.run(

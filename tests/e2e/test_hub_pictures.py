@@ -65,6 +65,18 @@ def steady_screen(session):
     return harness.steady(session.screenshot, 20, "the window did not settle")
 
 
+def assert_asked_after_all_it_sent(test, hub, watcher):
+    """The hub's console names the request of the client that has just left
+    with its number and the count of every message it sent."""
+    lines = watcher.until(lambda line: line.startswith("leave "))
+    client = int(lines[-1].split()[1])
+    sent = sum(1 for line in lines if line.split()[:2] in (["send", str(client)],
+                                                           ["refuse", str(client)]))
+    asked = [line for line in hub.text().splitlines() if "asks for a picture" in line]
+    test.assertTrue(asked, hub.text())
+    test.assertIn("once client %d's first %d messages are drawn" % (client, sent), asked[-1])
+
+
 def viewer_and_hub(test, size=None, hub_env=None, hub_args=(), display=None):
     """A viewer (at `size`) and a hub in front of it on the viewer's display
     (or `hub_env`'s); both end with the test."""
@@ -85,11 +97,15 @@ class RemoteThroughTheHubTest(unittest.TestCase):
 
     def test_every_mode_gives_the_window_after_the_last_message(self):
         session, hub = viewer_and_hub(self)
+        watcher = hub.watcher()
+        self.addCleanup(watcher.close)
+        watcher.lines_until_ready()
         for name, lines in MODES:
             with self.subTest(mode=name):
                 path = os.path.join(self.folder, name + ".png")
                 done = remote(lines + ["picture " + path])
                 self.assertEqual(done.returncode, 0, done.stderr)
+                assert_asked_after_all_it_sent(self, hub, watcher)
                 self.assertIn("picture %s: 600 x 360" % path, done.stderr)
                 picture = harness.Image.load_png(path)
                 self.assertEqual(picture, steady_screen(session))
@@ -149,6 +165,9 @@ with plasticarium.connect(port=int(sys.argv[1]), timeout=20) as viewer:
         folder = harness.scratch_dir()
         self.addCleanup(shutil.rmtree, folder, True)
         session, hub = viewer_and_hub(self)
+        watcher = hub.watcher()
+        self.addCleanup(watcher.close)
+        watcher.lines_until_ready()
         program = subprocess.Popen(
             [sys.executable, "-c", self.PROGRAM % ([lines for _, lines in MODES],), CLIENT_PORT,
              folder], env=python_env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
@@ -162,6 +181,7 @@ with plasticarium.connect(port=int(sys.argv[1]), timeout=20) as viewer:
             program.stdin.write("\n")
             program.stdin.flush()
         self.assertEqual(program.wait(30), 0, program.stderr.read())
+        assert_asked_after_all_it_sent(self, hub, watcher)
         self.assertNotIn("dropped", hub.text())
 
     def test_a_picture_that_cannot_be_taken_raises_and_no_file_is_left(self):

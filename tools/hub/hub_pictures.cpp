@@ -29,6 +29,8 @@ HubPeer* connected(std::vector<HubPeer>* peers, int id)
 
 void answerFailed(Hub* hub, const HubPicture& picture, const std::string& why)
 {
+    hub->console.push_back("watcher " + std::to_string(picture.watcher) +
+                           "'s picture failed: " + why);
     hubTellWatcher(hub, picture.watcher, watchPictureFailedLine(picture.client, picture.sent, why),
                    true);
 }
@@ -146,6 +148,8 @@ void hubPictureTaken(Hub* hub, int ticket, bool taken, const std::string& png,
         }
         hub->pictures.erase(hub->pictures.begin() + static_cast<long>(at));
         if (taken) {
+            hub->console.push_back("watcher " + std::to_string(picture.watcher) +
+                                   "'s picture: " + std::to_string(png.size()) + " bytes of PNG");
             hubTellWatcher(hub, picture.watcher,
                            watchPictureLine(picture.client, picture.sent, png), true);
         } else {

@@ -317,6 +317,9 @@ void hubWatcherBytes(Hub* hub, int id, const std::string& bytes)
             picture.client = line.number;
             picture.sent = line.values[0];
             hub->pictures.push_back(picture);
+            say(hub, "watcher " + std::to_string(id) + " asks for a picture once " +
+                         clientName(picture.client) + "'s first " + std::to_string(picture.sent) +
+                         " messages are drawn");
         }
         // A claim may have told every watcher of the new owner; this one's
         // record still stands, since only clients are ever removed here.

@@ -7,6 +7,7 @@ plasticarium-remote), all in the test's own network namespace.
 
 import os
 import random
+import signal
 import socket
 import struct
 import subprocess
@@ -185,6 +186,30 @@ class RemoteJoiningASession(unittest.TestCase):
                                   if line.startswith("send %s " % remote)], sends)
         other.sendall(b"Q000")
         self.assertEqual(hub.wait_exit(), 0, hub.text())
+
+
+@unittest.skipUnless(HUB and REMOTE, "plasticarium-hub or plasticarium-remote is not built")
+class RemoteLeavingASlowViewer(unittest.TestCase):
+    def test_what_the_hub_has_not_forwarded_yet_is_said_and_still_reaches_the_viewer(self):
+        session, hub, watcher = harness.viewer_hub_and_watcher(self.addCleanup)
+        # A viewer that takes nothing (stopped) holds the hub's forwarding
+        # at its few unhandled messages, longer than the remote waits.
+        os.kill(session.process.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, session.process.pid, signal.SIGCONT)
+        elevations = ["elevation %d" % (10 * step) for step in range(1, 13)]
+        done = subprocess.run([REMOTE, "--port", "55556", "--reply-timeout", "1", "mode bend"]
+                              + elevations, capture_output=True, text=True, timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("had not forwarded all this sent within 1000 ms", done.stderr)
+        remote = watcher.until(lambda line: line.startswith("join "))[-1].split()[1]
+        os.kill(session.process.pid, signal.SIGCONT)
+        # The hub ends the departed client's link once all it sent is on.
+        lines = watcher.until(lambda line: line == "leave " + remote, timeout=30)
+        self.assertEqual(len([line for line in lines if line.startswith("send %s " % remote)]),
+                         1 + len(elevations), lines)
+        state = [line for line in hub.watcher().lines_until_ready() if line.startswith("state ")]
+        self.assertIn(" mode 2 ", state[0])
+        self.assertIn(" elevation 120 ", state[0])
 
 
 class HeldBackWatch:

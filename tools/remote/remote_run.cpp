@@ -256,8 +256,15 @@ int runRemote(int argc, char** argv, FILE* in, bool inIsTerminal, FILE* out, FIL
     int status = prompt ? runPrompt(&session, in) : runScript(&session, script);
     // Through a hub, the client leaves once the hub has forwarded all it
     // sent, so that what runs after it finds the session as it left it.
-    if (session.throughHub)
-        linkFinish(&session.link, session.replyTimeoutMs);
+    if (session.throughHub && !linkFinish(&session.link, session.replyTimeoutMs)) {
+        // Nothing is lost: the hub forwards a departed client's messages
+        // still. But what runs next may find the session before them.
+        std::fprintf(err,
+                     "plasticarium-remote: the hub at %s:%d had not forwarded all this sent "
+                     "within %d ms (the viewer is slow to take them); it forwards the rest in "
+                     "their turn\n",
+                     options.host.c_str(), options.port, session.replyTimeoutMs);
+    }
     linkClose(&session.link);
     return status;
 }

@@ -26,6 +26,9 @@ UNDER_WINE = CAPTURE.endswith(".exe")
 REMOTE = os.environ.get("PLASTICARIUM_WINDOWS_REMOTE" if UNDER_WINE else "PLASTICARIUM_REMOTE",
                         "")
 CONVERT = shutil.which("convert")
+# The session's hub of the same build, which takes a joined client's
+# pictures itself (the Windows build's takes them through GDI).
+HUB_PROGRAM = os.environ.get("PLASTICARIUM_WINDOWS_HUB" if UNDER_WINE else "PLASTICARIUM_HUB", "")
 
 
 @contextlib.contextmanager
@@ -148,6 +151,32 @@ class RemotePicturesOnEitherSystem(unittest.TestCase):
                 lines = shape.read().splitlines()
             self.assertEqual(sum(line.startswith("v ") for line in lines), 10000)
             self.assertEqual(sum(line.startswith("f ") for line in lines), 20000)
+
+
+@unittest.skipUnless(CAPTURE and REMOTE and HUB_PROGRAM, "the capture check, the remote and the "
+                     "hub are needed")
+class HubPicturesOnEitherSystem(unittest.TestCase):
+    """The hub takes the picture for a client joined to it, on X11 or
+    through GDI under wine, and it is the window as the screen shows it."""
+
+    def test_a_joined_clients_picture_is_the_hubs(self):
+        with harness.Display() as display, wine_or_not(display) as (run, env), \
+                harness.Session(display=display, argv=viewer_argv(), env=env) as s, \
+                tempfile.TemporaryDirectory() as folder:
+            s.wait_for_text(harness.WAITING)
+            hub = harness.Program((["wine"] if UNDER_WINE else []) + [HUB_PROGRAM],
+                                  env=dict(display.env, **(env or {})))
+            self.addCleanup(hub.stop)
+            hub.wait_for_text("plasticarium-hub ready", 60)
+            status, errors = run([REMOTE, "--connect-timeout", "30", "--port",
+                                  str(harness.hub.CLIENT_PORT), "mode bend", "solid on",
+                                  "value 999", "picture {}"], os.path.join(folder, "bent.png"))
+            self.assertEqual(status, 0, errors)
+            self.assertRegex(hub.text(), r"watcher \d+'s picture: \d+ bytes of PNG")
+            x, y, width, height = s.window_geometry()
+            picture = harness.Image.load_png(os.path.join(folder, "bent.png"))
+            self.assertGreater(picture.lit(), 1000)
+            self.assertEqual(picture, s.display.screenshot(x, y, width, height))
 
 
 if __name__ == "__main__":

@@ -136,6 +136,51 @@ TEST(HubPictures, InTwistTheKernelsCountProvesItWhileTheOthersWait)
     readingNow = ViewerStillReading;
 }
 
+TEST(HubPictures, AViewerThatDoesNotReadHoldsTheOthersTwoSecondsAtMost)
+{
+    ViewerBehind viewer;
+    Hub hub;
+    const int client = hubClientJoined(&hub, "client:1");
+    const int flooder = hubClientJoined(&hub, "client:2");
+    const int watcher = hubWatcherJoined(&hub, "watcher:3");
+    hubClientBytes(&hub, client, "0100");
+    ask(&hub, watcher, client, 1);
+    hubForward(&hub, 0);
+    hubPicturesStep(&hub, 0, reading);
+    viewerTakesAll(&hub, 3, 0);
+    takeOut(&hub, watcher);
+    hubClientBytes(&hub, flooder, "4100");
+    readingNow = ViewerStillReading;
+    hubPicturesStep(&hub, 1999, reading);
+    EXPECT_EQ(hub.pictures.size(), 1u);
+    hubPicturesStep(&hub, 2001, reading);
+    EXPECT_TRUE(hub.pictures.empty());
+    EXPECT_NE(
+        takeOut(&hub, watcher).find("picture 1 1 failed the\\x20viewer\\x20did\\x20not\\x20read"),
+        std::string::npos);
+    hubForward(&hub, 3000);
+    EXPECT_EQ(hub.toViewer, "4100");
+}
+
+TEST(HubPictures, AWatcherHasFourRequestsWaitingAtMost)
+{
+    ViewerBehind viewer;
+    Hub hub;
+    const int client = hubClientJoined(&hub, "client:1");
+    const int watcher = hubWatcherJoined(&hub, "watcher:2");
+    const int other = hubWatcherJoined(&hub, "watcher:3");
+    for (int sent = 1; sent <= 5; ++sent) {
+        ask(&hub, watcher, client, sent);
+    }
+    ask(&hub, other, client, 1);
+    takeOut(&hub, watcher);
+    hubPicturesStep(&hub, 0, reading);
+    EXPECT_EQ(hub.pictures.size(), 5u);
+    const std::string told = takeOut(&hub, watcher);
+    EXPECT_EQ(told.find("picture 1 1 failed"), std::string::npos) << told;
+    EXPECT_EQ(told.find("picture 1 5 failed this\\x20watcher\\x20has\\x204"), 0u) << told;
+}
+
 TEST(HubPictures, WhereTheCountIsUnknownTheFramesGoneByProveIt)
 {
     ViewerBehind viewer;

@@ -1,6 +1,7 @@
 #include "tools/hub/hub_pictures.h"
 
 #include <algorithm>
+#include <map>
 
 #include "protocol/protocol.h"
 #include "protocol/watch_lines.h"
@@ -16,6 +17,17 @@ constexpr int ProofMarkers = 2;
 // Where the kernel's count cannot be read: the frames the viewer may still
 // need for what is in flight, counted twice over.
 constexpr double UnknownReadingMargin = 2;
+
+// The longest the other clients wait for the viewer to read what the hub
+// sent it, where only the kernel's count proves a picture: a viewer that
+// stops reading (stopped in a debugger) must not stop the session.
+constexpr double MostHoldMs = 2000;
+
+// The most requests one watcher may have waiting, so that a watcher that
+// asks without end holds neither the hub's memory nor its captures.
+constexpr std::size_t MostPicturesAsked = 4;
+// Nor may answers it has not read pile up past this.
+constexpr std::size_t MostUnreadAnswerBytes = 64u << 20;
 
 HubPeer* connected(std::vector<HubPeer>* peers, int id)
 {
@@ -51,6 +63,7 @@ void sendProof(Hub* hub, HubPicture* picture, double nowMs)
     hubSendMarker(hub, protocolQueryMessage() + protocolQueryMessage());
     const double frames = static_cast<double>(hub->forwarded - hub->handled) + 1;
     picture->kernelDeadlineMs = nowMs + frames * hub->pace.frameMs * UnknownReadingMargin;
+    picture->holdUntilMs = nowMs + MostHoldMs;
     picture->stage = PictureAwaitingKernel;
 }
 
@@ -59,7 +72,13 @@ void sendProof(Hub* hub, HubPicture* picture, double nowMs)
 bool advance(Hub* hub, HubPicture* picture, double nowMs,
              HubViewerReading (*reading)(const Hub& hub))
 {
-    if (connected(&hub->watchers, picture->watcher) == nullptr) {
+    const HubPeer* watcher = connected(&hub->watchers, picture->watcher);
+    if (watcher == nullptr) {
+        return false;
+    }
+    if (picture->stage == PictureAwaitingMessages &&
+        std::min(watcher->answerBytes, watcher->out.size()) > MostUnreadAnswerBytes) {
+        answerFailed(hub, *picture, "this watcher has not read the pictures answered before");
         return false;
     }
     if (picture->stage == PictureTaking || picture->stage == PictureDrawn) {
@@ -103,6 +122,11 @@ bool advance(Hub* hub, HubPicture* picture, double nowMs,
     if (read == ViewerReadAll ||
         (read == ViewerReadingUnknown && nowMs >= picture->kernelDeadlineMs)) {
         picture->stage = PictureDrawn;
+    } else if (read == ViewerStillReading && nowMs >= picture->holdUntilMs) {
+        answerFailed(hub, *picture,
+                     "the viewer did not read what the hub sent it within " +
+                         std::to_string(static_cast<int>(MostHoldMs / 1000)) + " s");
+        return false;
     }
     return true;
 }
@@ -112,9 +136,16 @@ bool advance(Hub* hub, HubPicture* picture, double nowMs,
 void hubPicturesStep(Hub* hub, double nowMs, HubViewerReading (*reading)(const Hub& hub))
 {
     std::vector<HubPicture> kept;
+    std::map<int, std::size_t> asked;
     // A request's step may queue markers, never another request.
     for (std::size_t at = 0; at < hub->pictures.size(); ++at) {
         HubPicture picture = hub->pictures[at];
+        if (++asked[picture.watcher] > MostPicturesAsked) {
+            answerFailed(hub, picture,
+                         "this watcher has " + std::to_string(MostPicturesAsked) +
+                             " pictures asked already: ask again once one is answered");
+            continue;
+        }
         if (advance(hub, &picture, nowMs, reading)) {
             kept.push_back(picture);
         }

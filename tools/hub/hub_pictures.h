@@ -27,6 +27,9 @@
 // Issues:
 //   - A capture that never ends (a display that no longer answers) holds
 //     every later request; the watcher's own wait ends it for the client.
+//   - A watcher has at most four requests waiting; a fifth fails at once.
+//     The others are held for a twist picture's proof two seconds at most;
+//     a viewer that has not read all by then fails the picture.
 //   - Where the kernel's count cannot be read (Windows) the twist mode's
 //     proof is the frame time the pacing measured, twice over.
 

@@ -121,8 +121,10 @@ struct HubPicture {
     int markers = 0;
     long awaited = 0;
     // Where the kernel's count cannot be read: when the viewer has surely
-    // taken what was sent, by its frame time.
+    // taken what was sent, by its frame time; and where it can, how long the
+    // others are held for it at most.
     double kernelDeadlineMs = 0;
+    double holdUntilMs = 0;
 };
 
 struct Hub {

@@ -21,6 +21,7 @@ from .cases import BRACKET, QUICK_CENSUS, all_cases, chosen_cases
 from .driving import BenchError, Viewer
 from .hub_flood import print_hub_flood, run_hub_flood
 from .hub_latency import HUB_VIEWER_PORT, print_hub_latency, run_hub_latency
+from .pictures import print_pictures, run_pictures
 from .timing import Settings, run_timings
 from .variants import quit_all, start_all, variants
 
@@ -96,13 +97,23 @@ def parse_options(argv):
         "reply; --rounds, --singles), then a quiet client's round trip through the hub beside "
         "0, 1 and 4 clients that flood it, in ms and in the viewer's frames, and the hub's "
         "peak memory; prints medians and p99, writes no report")
+    add("--pictures", action="store_true",
+        help="measure the time from a picture request to its PNG bytes, straight to a viewer "
+        "(the Python library's Viewer.picture: its proof that the change is drawn, then "
+        "plasticarium-export) and through plasticarium-hub (its picture request on the "
+        "watch), at 600x360 and 1920x1080, each after a change (21 pictures a row, 5 with "
+        "--quick); prints medians, p99 and ratios, writes no report")
+    add("--export-program", default=os.environ.get("PLASTICARIUM_EXPORT")
+        or os.path.join(ROOT, "build", "bin", "plasticarium-export"),
+        help="with --pictures: the exporter (default: PLASTICARIUM_EXPORT, else "
+        "build/bin/plasticarium-export of the source)")
     add("--sleep-when-idle", action="store_true",
         help="start the viewer with --sleep-when-idle, as the desktop launcher does (a message "
         "wakes it; it draws only after a change)")
     add("--hub-program", default=os.environ.get("PLASTICARIUM_HUB")
         or os.path.join(ROOT, "build", "bin", "plasticarium-hub"),
-        help="with --hub: the hub (default: PLASTICARIUM_HUB, else build/bin/plasticarium-hub "
-        "of the source)")
+        help="with --hub or --pictures: the hub (default: PLASTICARIUM_HUB, else "
+        "build/bin/plasticarium-hub of the source)")
     add("--callgrind-summary", metavar="FILE",
         help="print a callgrind profile of the viewer by object, per frame")
     options = parser.parse_args(argv)
@@ -123,6 +134,9 @@ def parse_options(argv):
         parser.error("--frames needs one --case")
     if options.hub and (options.frames or options.census or options.wrap):
         parser.error("--hub times the links alone: not with --frames, --census or --wrap")
+    if options.pictures and (options.hub or options.frames or options.census or options.wrap):
+        parser.error("--pictures times the pictures alone: not with --hub, --frames, --census "
+                     "or --wrap")
     if options.hub and options.singles is None:
         # Single queries are all it measures: enough of them for a median.
         options.settings.singles = 4 if options.quick else 16
@@ -228,6 +242,11 @@ def main(argv):
             " ".join(c.name for c in all_cases())))
     if not os.access(options.viewer, os.X_OK):
         raise BenchError("no viewer at %s (build it, or name it with --viewer)" % options.viewer)
+    if options.pictures:
+        for program, option in ((options.hub_program, "--hub-program"),
+                                (options.export_program, "--export-program")):
+            if not os.access(program, os.X_OK):
+                raise BenchError("no %s (build it, or name it with %s)" % (program, option))
     if options.hub and not os.access(options.hub_program, os.X_OK):
         raise BenchError("no hub at %s (build it, or name it with --hub-program)"
                          % options.hub_program)
@@ -241,6 +260,14 @@ def main(argv):
                     + (", or leave out --no-namespace" if options.no_namespace
                        else ", or run where namespaces are allowed (unshare -n)"))
         raise BenchError(why)
+
+    if options.pictures:
+        count = 5 if options.quick else 21
+        results = run_pictures(options.viewer, options.hub_program, options.export_program,
+                               count, progress)
+        end_progress()
+        print_pictures(results, count)
+        return 0
 
     settings = options.settings
     census_settings = options.census_settings

@@ -7,6 +7,7 @@ toggles from two programs give the picture they ask for; the watch tells
 who sent what; a quit from one program ends everything."""
 
 import os
+import signal
 import unittest
 
 import harness
@@ -61,6 +62,26 @@ class ThroughTheHub(unittest.TestCase):
                 viewer.elevation(degrees)
         with plasticarium.watch(timeout=30) as after:
             self.assertEqual((after.state.mode_name, after.state.elevation), ("surface", 120))
+
+    def test_a_program_leaving_a_slow_viewer_is_told_and_nothing_is_lost(self):
+        # A viewer that takes nothing (stopped) holds the hub's forwarding
+        # at its few unhandled messages, longer than close() waits.
+        os.kill(self.session.process.pid, signal.SIGSTOP)
+        self.addCleanup(os.kill, self.session.process.pid, signal.SIGCONT)
+        viewer = plasticarium.connect(port=codes.HUB_PORT, timeout=30, reply_timeout=1)
+        viewer.mode("bend")
+        for degrees in range(10, 130, 10):
+            viewer.elevation(degrees)
+        with plasticarium.watch(timeout=30) as session:
+            with self.assertWarnsRegex(RuntimeWarning, "had not forwarded all this link sent"):
+                viewer.close()
+            os.kill(self.session.process.pid, signal.SIGCONT)
+            # The hub ends the departed link once all it sent is on.
+            for event in session:
+                if event.kind == "leave":
+                    break
+        with plasticarium.watch(timeout=30) as after:
+            self.assertEqual((after.state.mode_name, after.state.elevation), ("bend", 120))
 
     def test_the_exchange_as_on_a_direct_link(self):
         viewer = self.connect()

@@ -19,6 +19,7 @@ import dataclasses
 import socket
 import threading
 import time
+import warnings
 from typing import Optional, Union
 
 from . import codes, output
@@ -346,7 +347,9 @@ class Viewer:
         but a hub does). Through a hub it first waits (up to reply_timeout)
         until the hub has forwarded everything this link sent, which it
         tells by closing its side, so that what runs next finds the session
-        as this link left it. Closing twice does nothing."""
+        as this link left it; a RuntimeWarning says when the time ran out
+        first (the rest still reaches the viewer). Closing twice does
+        nothing."""
         if self._sock is not None:
             if self._session is not None and not self._lost:
                 self._finish()
@@ -364,12 +367,20 @@ class Viewer:
             while True:
                 left = deadline - time.monotonic()
                 if left <= 0:
-                    return
+                    break
                 sock.settimeout(left)
-                if not sock.recv(4096):
-                    return
+                try:
+                    if not sock.recv(4096):
+                        return
+                except socket.timeout:
+                    break
         except OSError:
             return
+        # Nothing is lost: the hub forwards a departed client's messages
+        # still. But what runs next may find the session before them.
+        warnings.warn("the hub had not forwarded all this link sent within %g s (the viewer is "
+                      "slow to take them); it forwards the rest in their turn"
+                      % self.reply_timeout, RuntimeWarning, stacklevel=3)
 
     def __enter__(self) -> "Viewer":
         return self

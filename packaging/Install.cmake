@@ -64,7 +64,7 @@ install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/python/plasticarium DESTINATION lib/
 
 install(FILES ${CMAKE_SOURCE_DIR}/README.md DESTINATION ${PLASTICARIUM_DOC_DIR})
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/docs/ DESTINATION ${PLASTICARIUM_DOC_DIR}
-  FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "man" EXCLUDE)
+  FILES_MATCHING PATTERN "*.md" PATTERN "*.png" PATTERN "*.gif" PATTERN "man" EXCLUDE)
 
 # The same documents as HTML pages, rendered at build time by Debian's
 # python3-markdown as the Windows folder has them (there without what is
@@ -80,7 +80,7 @@ if(NOT WIN32)
   endif()
   set(HTML_DIR ${CMAKE_BINARY_DIR}/html)
   file(GLOB HTML_SOURCES CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/docs/*.md
-    ${CMAKE_SOURCE_DIR}/docs/pictures/*.png)
+    ${CMAKE_SOURCE_DIR}/docs/pictures/*.png ${CMAKE_SOURCE_DIR}/docs/pictures/*.gif)
   add_custom_command(OUTPUT ${HTML_DIR}/index.html
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${HTML_DIR}
     COMMAND ${DOCS_PYTHON} ${CMAKE_SOURCE_DIR}/scripts/lib/render_docs.py --for linux

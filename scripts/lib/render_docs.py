@@ -148,7 +148,7 @@ def render(source_root, output, system):
         file.write(STYLE)
     pictures = os.path.join(source_root, "docs", "pictures")
     for name in sorted(os.listdir(pictures)):
-        if name.endswith(".png"):
+        if name.endswith((".png", ".gif")):
             shutil.copyfile(os.path.join(pictures, name), os.path.join(output, "pictures", name))
 
 

@@ -332,6 +332,9 @@ class InstalledTest(WineTest):
         data), or None."""
         done = self.prefix.run(["wine", "reg", "query", UNINSTALL_KEY, "/v", name],
                                self.display, capture_output=True, text=True)
+        # What a failed look said, for the failure's message.
+        self.reg_said = "reg query %s: exit %d, out %r, err %r" % (
+            name, done.returncode, done.stdout, done.stderr)
         match = re.search(r"^\s*%s\s+(REG_\w+)\s+(.*?)\s*$" % re.escape(name), done.stdout,
                           re.M)
         return (match.group(1), match.group(2)) if done.returncode == 0 and match else None
@@ -356,7 +359,7 @@ class InstalledTest(WineTest):
         }
         for name, value in expected.items():
             with self.subTest(value=name):
-                self.assertEqual(self.registry_value(name), value)
+                self.assertEqual(self.registry_value(name), value, self.reg_said)
         kind, size = self.registry_value("EstimatedSize")
         self.assertEqual(kind, "REG_DWORD")
         # In kilobytes: the folder's files, give or take the rounding of each.

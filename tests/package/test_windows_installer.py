@@ -327,17 +327,18 @@ class InstalledTest(WineTest):
                                env=self.prefix.env, display=self.display,
                                workdir=self.elsewhere)
 
-    def registry_value(self, name):
-        """A value of the uninstall key as reg.exe prints it (its type and
-        data), or None."""
-        done = self.prefix.run(["wine", "reg", "query", UNINSTALL_KEY, "/v", name],
+    def registry_values(self):
+        """The uninstall key's values as reg.exe prints them: name -> (type,
+        data). One reg run reads them all (each run is a wine process that
+        can go wrong on a loaded machine)."""
+        done = self.prefix.run(["wine", "reg", "query", UNINSTALL_KEY],
                                self.display, capture_output=True, text=True)
-        # What a failed look said, for the failure's message.
-        self.reg_said = "reg query %s: exit %d, out %r, err %r" % (
-            name, done.returncode, done.stdout, done.stderr)
-        match = re.search(r"^\s*%s\s+(REG_\w+)\s+(.*?)\s*$" % re.escape(name), done.stdout,
-                          re.M)
-        return (match.group(1), match.group(2)) if done.returncode == 0 and match else None
+        # What the look said, for a failure's message.
+        self.reg_said = "reg query: exit %d, out %r, err %r" % (
+            done.returncode, done.stdout, done.stderr)
+        self.assertEqual(done.returncode, 0, self.reg_said)
+        return {match.group(1): (match.group(2), match.group(3)) for match in re.finditer(
+            r"^\s*(\w+)\s+(REG_\w+)\s+(.*?)\s*$", done.stdout, re.M)}
 
     def test_the_folder_holds_the_zip_and_the_menu_its_entries(self):
         self.assertEqual(files_under(self.folder), zip_files() | {"Uninstall.exe"})
@@ -357,10 +358,11 @@ class InstalledTest(WineTest):
             "InstallLocation": ("REG_SZ", folder),
             "QuietUninstallString": ("REG_SZ", '"%s\\Uninstall.exe" /S' % folder),
         }
+        values = self.registry_values()
         for name, value in expected.items():
             with self.subTest(value=name):
-                self.assertEqual(self.registry_value(name), value, self.reg_said)
-        kind, size = self.registry_value("EstimatedSize")
+                self.assertEqual(values.get(name), value, self.reg_said)
+        kind, size = values["EstimatedSize"]
         self.assertEqual(kind, "REG_DWORD")
         # In kilobytes: the folder's files, give or take the rounding of each.
         on_disk = sum(os.path.getsize(os.path.join(root, name))

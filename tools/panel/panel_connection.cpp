@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/socket_names.h"
+#include "protocol/protocol.h"
 #include "tools/client/message_encode.h"
 #include "tools/client/viewer_link.h"
 #include "tools/panel/panel_link.h"
@@ -18,6 +19,8 @@ double panelNowMs()
 }
 
 namespace {
+
+constexpr size_t WatchReadPerPass = 1 << 20;
 
 // Right after the link to a hub's port is up: its watch (session_ports.h) tells
 // the session. Its connect goes in steps like the link's, on addresses looked
@@ -62,8 +65,14 @@ void readWatch(PanelState* state)
     stepWatchConnect(state, panelNowMs());
     if (session->link.socket == InvalidSocket)
         return;
-    LinkReceive got;
-    while ((got = linkReceive(&session->link, 0)) == LinkGotBytes) {
+    // What has come, handed over at once: a picture's line is long, and
+    // looking for its end after each small read would take long. A pass
+    // takes so much at most, so that frames go on while a picture comes.
+    LinkReceive got = LinkNothing;
+    while (session->link.pending.size() < WatchReadPerPass &&
+           (got = linkReceive(&session->link, 0)) == LinkGotBytes) {
+    }
+    if (!session->link.pending.empty()) {
         std::string bytes;
         bytes.swap(session->link.pending);
         sessionBytes(state, bytes, panelNowMs());
@@ -138,6 +147,7 @@ void serviceConnection(PanelState* state)
     ViewerLink* link = &state->link;
     stepConnect(state, panelNowMs());
     readWatch(state);
+    sessionPictureTick(state, panelNowMs());
     if (!linkConnected(*link) && link->socket != InvalidSocket)
         closeAll(state);
     if (link->socket == InvalidSocket)
@@ -157,6 +167,13 @@ void serviceConnection(PanelState* state)
             linkSend(link, message);
             sessionSent(state, message);
         }
+    }
+    // A picture asked of the hub goes once all that was queued before it
+    // has: the hub takes it after as many of this link's messages.
+    const std::string pictures = sessionPictureLines(state, link->sentBytes / MessageLength);
+    if (!pictures.empty() && !linkSend(&state->session.link, pictures)) {
+        linkClose(&state->session.link);
+        sessionWatchLost(state, panelNowMs());
     }
     if (link->lost)
         closeAll(state);

@@ -1,5 +1,7 @@
 #include "tools/panel/panel_keys.h"
 
+#include <chrono>
+
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
 #include "tools/panel/panel_history.h"
@@ -7,6 +9,7 @@
 #include "tools/panel/panel_outbox.h"
 #include "tools/panel/panel_pictures.h"
 #include "tools/panel/panel_player.h"
+#include "tools/panel/panel_session.h"
 
 namespace {
 
@@ -191,7 +194,7 @@ bool handlePanelKey(PanelState* state, int key)
             ui->presetsOpen = true;
         return true;
     case KeyF12:
-        savePicture(state);
+        takePicture(state);
         return true;
     case 'f':
         toggleRecording(state);
@@ -210,4 +213,16 @@ bool handlePanelKey(PanelState* state, int key)
     default:
         return false;
     }
+}
+
+void takePicture(PanelState* state)
+{
+    if (!sessionFollowing(*state)) {
+        savePicture(state);
+        return;
+    }
+    const double now = std::chrono::duration<double, std::milli>(
+                           std::chrono::steady_clock::now().time_since_epoch())
+                           .count();
+    sessionAskPicture(state, now);
 }

@@ -31,3 +31,8 @@ void answerQuit(PanelState* state, int key);
 
 // Moves the focused slider by `delta` codes.
 void stepFocused(PanelState* state, int delta);
+
+// Save picture (F12, and its button): through a hub the panel follows, the
+// hub takes it beside the viewer (sessionAskPicture), else the panel reads
+// the viewer's window on its own display (savePicture).
+void takePicture(PanelState* state);

@@ -160,5 +160,7 @@ double nextWakeMs(const PanelState& state, double nowMs)
         consider(outboxWakeMs(state));
     if (playerWakeMs(state) >= 0)
         consider(playerWakeMs(state));
+    if (sessionPictureWakeMs(state) >= 0)
+        consider(sessionPictureWakeMs(state));
     return wake < 0 ? wake : std::max(wake, nowMs);
 }

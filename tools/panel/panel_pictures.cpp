@@ -4,8 +4,10 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/file_write.h"
 #include "platform/path_join.h"
 #include "platform/window_capture.h"
+#include "tools/client/hub_picture.h"
 #include "tools/client/png_file.h"
 #include "tools/client/shape_request.h"
 #include "tools/client/script_command.h"
@@ -42,7 +44,8 @@ namespace {
 
 // A new file's path in the pictures folder (made when missing), or "" with
 // the reason in *why.
-std::string newPicturePath(PanelState* state, const char* extension, std::string* why)
+std::string newPicturePath(PanelState* state, std::time_t when, int mode, const char* extension,
+                           std::string* why)
 {
     const std::string& folder = state->ui.picturesFolder;
     std::error_code failed;
@@ -52,12 +55,17 @@ std::string newPicturePath(PanelState* state, const char* extension, std::string
         return "";
     }
     // Two files in one second get a number each.
-    const std::string name = pictureFileName(std::time(nullptr), state->model.mode, extension);
+    const std::string name = pictureFileName(when, mode, extension);
     const std::string stem = name.substr(0, name.size() - 4);
     std::string path = joinPath(folder, name);
     for (int again = 2; std::filesystem::exists(path, failed); ++again)
         path = joinPath(folder, stem + "-" + std::to_string(again) + extension);
     return path;
+}
+
+std::string newPicturePath(PanelState* state, const char* extension, std::string* why)
+{
+    return newPicturePath(state, std::time(nullptr), state->model.mode, extension, why);
 }
 
 void stopRecording(PanelState* state, double nowMs)
@@ -175,6 +183,25 @@ void savePicture(PanelState* state)
         return;
     }
     if (!writePngFile(path, picture, &why)) {
+        state->error = "cannot save a picture: " + why;
+        return;
+    }
+    state->error.clear();
+    addLog(state, "saved picture " + path);
+}
+
+void savePictureFile(PanelState* state, const std::string& png, std::time_t when, int mode)
+{
+    state->changed = true;
+    int width = 0;
+    int height = 0;
+    if (!pngSize(png, &width, &height)) {
+        state->error = "cannot save a picture: the hub's picture is no whole PNG file";
+        return;
+    }
+    std::string why;
+    const std::string path = newPicturePath(state, when, mode, ".png", &why);
+    if (path.empty() || !writeWholeFile(path, png, NewFileShared, &why)) {
         state->error = "cannot save a picture: " + why;
         return;
     }

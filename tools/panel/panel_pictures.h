@@ -45,3 +45,9 @@ void recordingPass(PanelState* state, double nowMs);
 // Reads the viewer's window and writes it into ui.picturesFolder (made when
 // missing); the log names the file, state->error says what failed.
 void savePicture(PanelState* state);
+
+// A picture the session's hub took: the PNG file's bytes, written whole into
+// ui.picturesFolder under the name of the moment `when` and the mode, as
+// savePicture names its own; the log names the file, state->error says what
+// failed (bytes that are no whole PNG file write nothing).
+void savePictureFile(PanelState* state, const std::string& png, std::time_t when, int mode);

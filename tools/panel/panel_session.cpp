@@ -1,12 +1,17 @@
 #include "tools/panel/panel_session.h"
 
+#include <algorithm>
+#include <ctime>
+
 #include "protocol/protocol.h"
 #include "protocol/session_ports.h"
 #include "protocol/watch_lines.h"
+#include "tools/client/hub_picture.h"
 #include "tools/client/script_command.h"
 #include "tools/client/session_record.h"
 #include "tools/client/viewer_model.h"
 #include "tools/panel/panel_outbox.h"
+#include "tools/panel/panel_pictures.h"
 
 namespace {
 
@@ -84,6 +89,41 @@ void keepForSave(PanelState* state, const WatchLine& line, double nowMs)
     }
 }
 
+// As many as the hub keeps waiting for one watcher.
+constexpr size_t MostPicturesWaiting = 4;
+
+// Every picture still waiting fails, for `why`.
+void failPictures(PanelState* state, const std::string& why)
+{
+    std::deque<HubPictureAsk>* pictures = &state->session.pictures;
+    if (pictures->empty())
+        return;
+    const size_t count = pictures->size();
+    pictures->clear();
+    state->error =
+        std::string(count == 1 ? "cannot save a picture: " : "cannot save the pictures asked: ") +
+        why;
+    state->changed = true;
+}
+
+// The hub's answer to the oldest picture asked, when it is one.
+void pictureAnswer(PanelState* state, const WatchLine& line)
+{
+    HubSession* session = &state->session;
+    if (session->pictures.empty() || line.number != session->follower.me || line.values.empty())
+        return;
+    const HubPictureAsk ask = session->pictures.front();
+    if (!ask.asked || line.values[0] != ask.sent)
+        return;
+    session->pictures.pop_front();
+    if (line.kind == WatchPicture) {
+        savePictureFile(state, line.bytes, ask.when, ask.mode);
+        return;
+    }
+    state->error = "cannot save a picture: the hub could not take it: " + line.text;
+    state->changed = true;
+}
+
 bool isQuit(const std::string& message)
 {
     return !message.empty() && static_cast<unsigned char>(message[0]) == QuitByte;
@@ -110,6 +150,7 @@ void sessionWatchOpened(PanelState* state, const std::string& localName, double 
     session->saveFull = false;
     session->claimOut.clear();
     session->claimedAs = -1;
+    failPictures(state, "the panel joined the session again before the hub answered");
     state->status = "connected to the hub at " + state->host + ":" + std::to_string(state->port) +
                     "; reading the session's state";
     state->phaseSinceMs = nowMs;
@@ -177,6 +218,10 @@ void sessionLine(PanelState* state, const std::string& text, double nowMs)
         if (others)
             addLog(state, clientName(line.number) + " left");
         return;
+    case WatchPicture:
+    case WatchPictureFailed:
+        pictureAnswer(state, line);
+        return;
     default:
         break;
     }
@@ -201,6 +246,7 @@ void sessionWatchLost(PanelState* state, double nowMs)
     if (!session->watching)
         return;
     session->watching = false;
+    failPictures(state, "the hub's watch broke off before the picture came");
     if (!state->model.ended) {
         state->model.known = false;
         state->error = "the hub's watch broke off: the panel can no longer see what the others "
@@ -217,4 +263,57 @@ void sessionRebuildModel(PanelState* state)
         followCommand(&model, waiting.command);
     state->model = model;
     state->changed = true;
+}
+
+void sessionAskPicture(PanelState* state, double nowMs)
+{
+    state->changed = true;
+    HubSession* session = &state->session;
+    if (!session->watching || !followerJoined(session->follower)) {
+        state->error = "cannot save a picture: the panel has not yet joined the hub's session";
+        return;
+    }
+    if (session->pictures.size() >= MostPicturesWaiting) {
+        state->error = "cannot save a picture: " + std::to_string(MostPicturesWaiting) +
+                       " are on their way from the hub already";
+        return;
+    }
+    HubPictureAsk ask;
+    ask.when = std::time(nullptr);
+    ask.mode = state->model.mode;
+    ask.giveUpMs = nowMs + HubPictureTimeoutMs;
+    session->pictures.push_back(ask);
+    state->error.clear();
+    addLog(state, "asking the hub for a picture");
+}
+
+std::string sessionPictureLines(PanelState* state, long sentMessages)
+{
+    HubSession* session = &state->session;
+    std::string lines;
+    if (!state->outbox.empty() || !session->watching)
+        return lines;
+    for (HubPictureAsk& ask : session->pictures) {
+        if (ask.asked)
+            continue;
+        // The watch counts a client's messages in an int.
+        ask.sent = std::min(sentMessages, 2147483647L);
+        ask.asked = true;
+        lines += watchPictureAskLine(session->follower.me, static_cast<int>(ask.sent));
+    }
+    return lines;
+}
+
+void sessionPictureTick(PanelState* state, double nowMs)
+{
+    const std::deque<HubPictureAsk>& pictures = state->session.pictures;
+    if (!pictures.empty() && nowMs >= pictures.front().giveUpMs)
+        failPictures(state, "the hub did not answer within " +
+                                std::to_string(HubPictureTimeoutMs / 1000) + " s");
+}
+
+double sessionPictureWakeMs(const PanelState& state)
+{
+    const std::deque<HubPictureAsk>& pictures = state.session.pictures;
+    return pictures.empty() ? -1 : pictures.front().giveUpMs;
 }

@@ -11,7 +11,9 @@
 // refused), then what waits in the outbox, so a control answers at once and
 // never jumps back.
 //
-// Known limitation: another client's message may reach the viewer between
+// Known limitations: a picture asked while the panel keeps queueing
+// messages (a slider held) waits until they have all gone, and shows the
+// state after the last of them. Another client's message may reach the viewer between
 // one of this panel's messages and the query that confirms it; the reply
 // then belongs to the state the panel expected, not the one the viewer
 // had, until the next mode change or watch line sets it right.
@@ -46,3 +48,22 @@ void sessionRebuildModel(PanelState* state);
 
 // The panel follows a hub's session now.
 bool sessionFollowing(const PanelState& state);
+
+// Save picture (F12) while following: the hub, beside the viewer, takes the
+// picture once it has had every message this panel queued before the press,
+// and sends its PNG on the watch; savePictureFile writes it when it comes.
+// Nothing waits here: the log says it is asked, the answer's line
+// (sessionLine) brings the file or the reason, and sessionPictureTick gives
+// up on one that does not come within HubPictureTimeoutMs.
+void sessionAskPicture(PanelState* state, double nowMs);
+
+// The watch lines of the pictures whose messages have all gone (the outbox
+// is empty), each asking once the hub has had `sentMessages` of this link's
+// messages; "" when none is due. The socket side writes them on the watch.
+std::string sessionPictureLines(PanelState* state, long sentMessages);
+
+// Fails the pictures whose answer has not come in time.
+void sessionPictureTick(PanelState* state, double nowMs);
+
+// The moment the oldest picture waiting gives up, negative for none.
+double sessionPictureWakeMs(const PanelState& state);

@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <ctime>
 #include <deque>
 #include <string>
 #include <vector>
@@ -168,6 +169,20 @@ struct PanelUi {
     bool running = true;
 };
 
+// A picture asked of the hub (F12 while following it): asked on the watch
+// (`picture ID SENT`) once the messages queued before the press have gone,
+// named, as a local one, by the moment and the mode of the press.
+struct HubPictureAsk {
+    // Its line has gone on the watch, asking for the picture once the hub
+    // has taken `sent` messages of this panel's link.
+    bool asked = false;
+    long sent = 0;
+    std::time_t when = 0;
+    int mode = 0;
+    // When the panel stops waiting for the answer.
+    double giveUpMs = 0;
+};
+
 // Through the session hub: the hub's watch port tells every message of
 // every client, so the panel follows the session, not only its own link.
 struct HubSession {
@@ -183,6 +198,8 @@ struct HubSession {
     // client it was made for (-1: none since the owner's place came free).
     std::string claimOut;
     int claimedAs = -1;
+    // The pictures asked of the hub and not yet answered, oldest first.
+    std::deque<HubPictureAsk> pictures;
     // Its connect is under way, and when the panel gives up on it.
     bool connectPending = false;
     double connectGiveUpMs = 0;

@@ -592,7 +592,7 @@ void drawScripts(PanelState* state)
         const float side =
             (ImGui::GetContentRegionAvail().x - recordWidth - 2 * style.ItemSpacing.x) / 2;
         if (ImGui::Button("Picture (F12)", ImVec2(side, 0)))
-            savePicture(state);
+            takePicture(state);
         place(state, "save-picture");
         ImGui::SameLine();
         const bool recording = ui->recording;

@@ -34,6 +34,11 @@ def pictures_in(folder):
         if os.path.isdir(folder) else []
 
 
+def code_in(text):
+    """The code a slider's text names: "... (code 510)"."""
+    return int(re.search(r"code (\d+)", text or "").group(1))
+
+
 @unittest.skipUnless(PANEL and HUB and EXPORT, "the panel, the hub and the exporter are needed")
 class PanelPictureThroughTheHub(unittest.TestCase):
 
@@ -46,6 +51,10 @@ class PanelPictureThroughTheHub(unittest.TestCase):
         self.session.wait_for_text(harness.WAITING)
         self.hub = harness.Hub(env=hub_env or self.session.display.env)
         self.addCleanup(self.hub.close)
+        # Opened before the panel joins: it sees every message the panel sends.
+        self.watcher = self.hub.watcher()
+        self.addCleanup(self.watcher.close)
+        self.watcher.lines_until_ready()
         elsewhere = harness.Display(window_manager=True)
         self.addCleanup(elsewhere.close)
         self.folder = os.path.join(harness.scratch_dir(), "slides")
@@ -116,6 +125,40 @@ class PanelPictureThroughTheHub(unittest.TestCase):
             "cannot save a picture: the hub could not take it:"),
             "the panel did not say why the second picture failed")
         self.assertEqual(pictures_in(self.folder), [])
+
+    def test_the_picture_waits_for_what_the_panel_had_queued(self):
+        panel = self.start()
+        panel.key("1", "w")
+        panel.wait_idle()
+        # A viewer that reads nothing for now: the panel's first step waits
+        # for its reply, the others stay queued when F12 is pressed.
+        start = code_in(panel.text_of("amount"))
+        os.kill(self.session.program.pid, signal.SIGSTOP)
+        resumed = False
+        try:
+            before = pictures_in(self.folder)
+            panel.key("Page_Up", "Up", "Up", "F12")
+            self.assertGreater(panel.state().get("queued", 0), 0, panel.state())
+            os.kill(self.session.program.pid, signal.SIGCONT)
+            resumed = True
+            panel.wait_idle()
+            self.assertEqual(code_in(panel.text_of("amount")), start + 12)
+            path = self.wait_saved(panel, before)
+            self.assertEqual(harness.Image.load_png(path),
+                             harness.steady(self.session.screenshot, 20,
+                                            "the window did not settle"))
+        finally:
+            if not resumed:
+                os.kill(self.session.program.pid, signal.SIGCONT)
+        # The hub was asked for the picture after every message the panel
+        # sent, those queued at the press included.
+        panel.stop()
+        client = int(self.watcher.until(lambda line: line.startswith("leave "))[-1].split()[1])
+        sent = sum(1 for line in self.watcher.seen
+                   if line.split()[:2] in (["send", str(client)], ["refuse", str(client)]))
+        asked = [line for line in self.hub.text().splitlines() if "asks for a picture" in line]
+        self.assertEqual(len(asked), 1, self.hub.text())
+        self.assertIn("once client %d's first %d messages are drawn" % (client, sent), asked[0])
 
     def test_the_panel_keeps_drawing_while_a_picture_is_on_its_way(self):
         panel = self.start()

@@ -13,6 +13,7 @@
 #include "protocol/watch_lines.h"
 #include "tools/client/watch_state.h"
 #include "tools/client/message_encode.h"
+#include "tools/client/png_file.h"
 #include "tools/panel/panel_controls.h"
 #include "tools/panel/panel_files.h"
 #include "tools/panel/panel_keys.h"
@@ -147,6 +148,130 @@ TEST(PanelSession, SaveSessionWithoutASessionSaysWhereOneIs)
     saveSessionFile(&state);
     EXPECT_NE(state.ui.notice.find("--launch"), std::string::npos) << state.ui.notice;
     EXPECT_FALSE(std::filesystem::exists(state.ui.sessionsFolder));
+}
+
+// The .png files in `folder`.
+std::vector<std::string> picturesIn(const std::string& folder)
+{
+    std::vector<std::string> found;
+    std::error_code missing;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, missing))
+        if (entry.path().extension() == ".png")
+            found.push_back(entry.path().string());
+    return found;
+}
+
+std::string smallPng()
+{
+    RgbPicture picture;
+    picture.width = 2;
+    picture.height = 1;
+    picture.rgb = {255, 0, 0, 0, 0, 255};
+    std::string png;
+    std::string why;
+    EXPECT_TRUE(encodePng(picture, &png, &why)) << why;
+    return png;
+}
+
+// A joined panel in surface mode that has asked for a picture once its
+// queue has gone, the hub having had 7 of its messages by then.
+PanelState askedForAPicture(const std::string& folder)
+{
+    ViewerModel model;
+    followMessage(&model, "0300");
+    PanelState state = joined(model);
+    std::filesystem::remove_all(folder);
+    state.ui.picturesFolder = folder;
+    state.outbox.push_back(Outgoing());
+    takePicture(&state);
+    EXPECT_EQ(state.log.back(), "asking the hub for a picture");
+    // Not while something queued before the press waits to go.
+    EXPECT_EQ(sessionPictureLines(&state, 6), "");
+    state.outbox.clear();
+    EXPECT_EQ(sessionPictureLines(&state, 7), watchPictureAskLine(2, 7));
+    EXPECT_EQ(sessionPictureLines(&state, 9), "");
+    return state;
+}
+
+TEST(PanelSession, APictureThroughTheHubIsWrittenFromTheAnswerToItsOwnRequest)
+{
+    const std::string folder = ::testing::TempDir() + "panel_hub_pictures";
+    PanelState state = askedForAPicture(folder);
+    const std::string png = smallPng();
+    // Answers to another client's request, or to another count, are not its.
+    sessionBytes(&state, watchPictureLine(1, 7, png), 30);
+    sessionBytes(&state, watchPictureLine(2, 6, png), 30);
+    EXPECT_TRUE(picturesIn(folder).empty());
+    EXPECT_EQ(state.session.pictures.size(), 1u);
+    sessionBytes(&state, watchPictureLine(2, 7, png), 40);
+    const std::vector<std::string> saved = picturesIn(folder);
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(state.log.back(), "saved picture " + saved[0]);
+    EXPECT_NE(saved[0].find("-surface.png"), std::string::npos) << saved[0];
+    std::ifstream file(saved[0], std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>()),
+              png);
+    EXPECT_EQ(state.error, "");
+    EXPECT_TRUE(state.session.pictures.empty());
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PanelSession, APictureThatFailsSaysWhyAndWritesNothing)
+{
+    const std::string folder = ::testing::TempDir() + "panel_hub_pictures_failed";
+    struct Case {
+        const char* what;
+        void (*fail)(PanelState* state);
+        const char* said;
+    };
+    const Case cases[] = {
+        {"the hub fails it",
+         [](PanelState* state) {
+             sessionBytes(state, watchPictureFailedLine(2, 7, "no window here"), 30);
+         },
+         "cannot save a picture: the hub could not take it: no window here"},
+        {"the PNG is cut short",
+         [](PanelState* state) {
+             const std::string png = smallPng();
+             sessionBytes(state, watchPictureLine(2, 7, png.substr(0, png.size() - 4)), 30);
+         },
+         "cannot save a picture: the hub's picture is no whole PNG file"},
+        {"no answer in time",
+         [](PanelState* state) {
+             sessionPictureTick(state, sessionPictureWakeMs(*state) - 1);
+             EXPECT_EQ(state->session.pictures.size(), 1u);
+             sessionPictureTick(state, sessionPictureWakeMs(*state));
+         },
+         "cannot save a picture: the hub did not answer within 30 s"},
+        {"the watch breaks off", [](PanelState* state) { sessionWatchLost(state, 30); },
+         "(The picture asked of it did not come.)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        PanelState state = askedForAPicture(folder);
+        c.fail(&state);
+        EXPECT_NE(state.error.find(c.said), std::string::npos) << state.error;
+        EXPECT_TRUE(state.session.pictures.empty());
+        EXPECT_TRUE(picturesIn(folder).empty());
+        EXPECT_LT(sessionPictureWakeMs(state), 0);
+    }
+    std::filesystem::remove_all(folder);
+}
+
+TEST(PanelSession, APictureBeforeTheJoinOrBeyondFourWaitingIsRefused)
+{
+    PanelState alone;
+    panelInit(&alone, "127.0.0.1", 55556, 0);
+    sessionAskPicture(&alone, 0);
+    EXPECT_NE(alone.error.find("not yet joined"), std::string::npos) << alone.error;
+    EXPECT_TRUE(alone.session.pictures.empty());
+    PanelState state = joined(ViewerModel());
+    for (int asked = 0; asked < 4; ++asked)
+        sessionAskPicture(&state, 0);
+    EXPECT_EQ(state.error, "");
+    sessionAskPicture(&state, 0);
+    EXPECT_NE(state.error.find("4 are on their way"), std::string::npos) << state.error;
+    EXPECT_EQ(state.session.pictures.size(), 4u);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 // Save picture (F12): the viewer's window read back from the window system
 // and written as a PNG into the pictures folder, named by the time and the
 // mode, so that pictures for slides pile up without one replacing another.
+// Through a hub the hub takes it (panel_session) and savePictureFile writes
+// the PNG it sends.
 //
 // Record animation (f): a film of the viewer's window into the same folder
 // as an animated GIF, named the same way; every change the window reports

@@ -92,18 +92,19 @@ void keepForSave(PanelState* state, const WatchLine& line, double nowMs)
 // As many as the hub keeps waiting for one watcher.
 constexpr size_t MostPicturesWaiting = 4;
 
-// Every picture still waiting fails, for `why`.
-void failPictures(PanelState* state, const std::string& why)
+// Every picture still waiting fails, for `why`; false when none waited.
+bool failPictures(PanelState* state, const std::string& why)
 {
     std::deque<HubPictureAsk>* pictures = &state->session.pictures;
     if (pictures->empty())
-        return;
+        return false;
     const size_t count = pictures->size();
     pictures->clear();
     state->error =
         std::string(count == 1 ? "cannot save a picture: " : "cannot save the pictures asked: ") +
         why;
     state->changed = true;
+    return true;
 }
 
 // The hub's answer to the oldest picture asked, when it is one.
@@ -246,11 +247,13 @@ void sessionWatchLost(PanelState* state, double nowMs)
     if (!session->watching)
         return;
     session->watching = false;
-    failPictures(state, "the hub's watch broke off before the picture came");
+    const bool pictureLost =
+        failPictures(state, "the hub's watch broke off before the picture came");
     if (!state->model.ended) {
         state->model.known = false;
         state->error = "the hub's watch broke off: the panel can no longer see what the others "
-                       "do. Choose a mode to start again.";
+                       "do. Choose a mode to start again." +
+                       std::string(pictureLost ? " (The picture asked of it did not come.)" : "");
     }
     (void)nowMs;
     state->changed = true;

@@ -18,6 +18,7 @@ import time
 import unittest
 
 import harness
+import test_pictures
 
 VIEWER = harness.VIEWER
 HUB = harness.hub.HUB
@@ -135,32 +136,6 @@ class RemoteThroughTheHubTest(unittest.TestCase):
 
 @unittest.skipUnless(HUB and EXPORT and SOURCE, "the hub, the exporter and the library are needed")
 class PythonThroughTheHubTest(unittest.TestCase):
-    PROGRAM = """
-import sys, plasticarium
-lines = %r
-with plasticarium.connect(port=int(sys.argv[1]), timeout=20) as viewer:
-    assert viewer.follows_session
-    for script in lines:
-        for line in script:
-            word, *rest = line.split()
-            if word == "mode":
-                viewer.mode(rest[0])
-            elif word == "solid":
-                viewer.solid(True)
-            elif word == "object":
-                viewer.cube(True)
-            elif word == "select":
-                viewer.select(int(rest[0]), rest[1])
-            elif word == "value":
-                viewer.value(int(rest[0]))
-        picture = viewer.picture(sys.argv[2] + "/" + script[0].split()[1] + ".png")
-        assert picture._repr_png_() == bytes(picture)
-        assert (picture.width, picture.height) == (600, 360)
-        sys.stdout.write(script[0].split()[1] + "\\n")
-        sys.stdout.flush()
-        sys.stdin.readline()
-"""
-
     def test_every_mode_gives_the_window_after_the_last_message(self):
         folder = harness.scratch_dir()
         self.addCleanup(shutil.rmtree, folder, True)
@@ -168,10 +143,10 @@ with plasticarium.connect(port=int(sys.argv[1]), timeout=20) as viewer:
         watcher = hub.watcher()
         self.addCleanup(watcher.close)
         watcher.lines_until_ready()
+        code = test_pictures.PICTURE_PROGRAM % ([lines for _, lines in MODES],)
         program = subprocess.Popen(
-            [sys.executable, "-c", self.PROGRAM % ([lines for _, lines in MODES],), CLIENT_PORT,
-             folder], env=python_env(), stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-            stderr=subprocess.PIPE, text=True)
+            [sys.executable, "-c", code, CLIENT_PORT, folder, "through-hub"], env=python_env(),
+            stdin=subprocess.PIPE, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.addCleanup(harness.stop_process, program)
         for name, _ in MODES:
             said = program.stdout.readline().strip()

@@ -33,6 +33,36 @@ MODES = [
 LOOPS = [[], ["--sleep-when-idle"]]
 
 
+# A program of the Python library's: each script of `lines` sent, then its
+# picture saved as ARG2/MODE.png; it says the mode and waits for a line, so
+# the test compares the picture with the screen before the next script.
+PICTURE_PROGRAM = """
+import sys, plasticarium
+with plasticarium.connect(port=int(sys.argv[1]), timeout=20) as viewer:
+    if sys.argv[3:] == ["through-hub"]:
+        assert viewer.follows_session
+    for script in %r:
+        for line in script:
+            word, *rest = line.split()
+            if word == "mode":
+                viewer.mode(rest[0])
+            elif word == "solid":
+                viewer.solid(True)
+            elif word == "object":
+                viewer.cube(True)
+            elif word == "select":
+                viewer.select(int(rest[0]), rest[1])
+            elif word == "value":
+                viewer.value(int(rest[0]))
+        picture = viewer.picture(sys.argv[2] + "/" + script[0].split()[1] + ".png")
+        assert picture._repr_png_() == bytes(picture)
+        assert (picture.width, picture.height) == (600, 360)
+        sys.stdout.write(script[0].split()[1] + "\\n")
+        sys.stdout.flush()
+        sys.stdin.readline()
+"""
+
+
 def remote(args, env, timeout=60):
     return subprocess.run([REMOTE, "--connect-timeout", "20"] + args, env=env,
                           capture_output=True, text=True, timeout=timeout)
@@ -113,32 +143,6 @@ class RemotePictureTest(unittest.TestCase):
 
 @unittest.skipUnless(EXPORT and SOURCE, "plasticarium-export and the library's source are needed")
 class PythonPictureTest(unittest.TestCase):
-    PROGRAM = """
-import sys, plasticarium
-port = int(sys.argv[1])
-lines = %r
-with plasticarium.connect(port=port, timeout=20) as viewer:
-    for script in lines:
-        for line in script:
-            word, *rest = line.split()
-            if word == "mode":
-                viewer.mode(rest[0])
-            elif word == "solid":
-                viewer.solid(True)
-            elif word == "object":
-                viewer.cube(True)
-            elif word == "select":
-                viewer.select(int(rest[0]), rest[1])
-            elif word == "value":
-                viewer.value(int(rest[0]))
-        picture = viewer.picture(sys.argv[2] + "/" + script[0].split()[1] + ".png")
-        assert picture._repr_png_() == bytes(picture)
-        assert (picture.width, picture.height) == (600, 360)
-        sys.stdout.write(script[0].split()[1] + "\\n")
-        sys.stdout.flush()
-        sys.stdin.readline()
-"""
-
     def pictures(self, port, hub=False, modes=MODES):
         folder = harness.scratch_dir()
         try:
@@ -147,7 +151,7 @@ with plasticarium.connect(port=port, timeout=20) as viewer:
                 hub_run = harness.Hub(env=s.display.env) if hub else None
                 try:
                     program = subprocess.Popen(
-                        [sys.executable, "-c", self.PROGRAM % ([lines for _, lines in modes],),
+                        [sys.executable, "-c", PICTURE_PROGRAM % ([lines for _, lines in modes],),
                          str(port), folder],
                         env=library_env(s.display), stdin=subprocess.PIPE,
                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)

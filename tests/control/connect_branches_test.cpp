@@ -96,13 +96,7 @@ TEST_F(ConnectMeetingItself, IsRefusedAndTheNextAddressIsTried)
         ASSERT_EQ(attempt.current, 1u) << "the socket that met itself was taken";
 
         // What it sends reaches the listener, not itself.
-        const SocketHandle accepted = socketAccept(listener);
-        ASSERT_TRUE(clientSendAll(connected, "S052", 4));
-        bool ended = false;
-        EXPECT_EQ(readPeer(accepted, 4, &ended), "S052");
-        socketCloseOrderly(connected);
-        socketClose(accepted);
-        socketClose(listener);
+        expectSendReachesListener(connected, listener);
     }
 }
 

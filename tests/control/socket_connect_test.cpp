@@ -47,13 +47,7 @@ TEST_F(ClientConnect, AnAddressThatRefusesGivesWayToTheNext)
     EXPECT_EQ(attempt.socket, InvalidSocket) << "the attempt kept the connected socket";
 
     // The socket is the caller's, connected and blocking.
-    const SocketHandle accepted = socketAccept(listener);
-    ASSERT_TRUE(clientSendAll(connected, "S052", 4));
-    bool ended = false;
-    EXPECT_EQ(readPeer(accepted, 4, &ended), "S052");
-    socketCloseOrderly(connected);
-    socketClose(accepted);
-    socketClose(listener);
+    expectSendReachesListener(connected, listener);
 }
 
 TEST_F(ClientConnect, WhenEveryAddressRefusesTheLastOnesReasonIsGiven)

@@ -137,6 +137,19 @@ inline std::string readPeer(SocketHandle peer, size_t atLeast, bool* ended)
     }
 }
 
+// What a connected socket sends reaches the listener's next accepted
+// connection (not, say, the socket itself); then all three are closed.
+inline void expectSendReachesListener(SocketHandle connected, SocketHandle listener)
+{
+    const SocketHandle accepted = socketAccept(listener);
+    ASSERT_TRUE(clientSendAll(connected, "S052", 4));
+    bool ended = false;
+    EXPECT_EQ(readPeer(accepted, 4, &ended), "S052");
+    socketCloseOrderly(connected);
+    socketClose(accepted);
+    socketClose(listener);
+}
+
 // Another program's listener on a port the system picks: bound with no
 // option of ours, as most programs bind.
 inline SocketHandle plainListener()

@@ -30,15 +30,8 @@ CLIENT_PORT = str(harness.hub.CLIENT_PORT)
 # Room for the largest window.
 SCREEN = "2048x1200x24"
 
-# Each mode, moved away from its reset, its last message a change the
-# picture shows.
-MODES = [
-    ("taper", ["mode taper", "solid on", "value 800"]),
-    ("twist", ["mode twist", "solid on", "value 700"]),
-    ("bend", ["mode bend", "object cube", "solid on", "value 900"]),
-    ("surface", ["mode surface", "solid on", "select 5 z", "value 800"]),
-    ("ffd", ["mode ffd", "solid on", "select 63 y", "value 900"]),
-]
+# Each mode moved away from its reset, as the direct pictures' test sets it.
+MODES = test_pictures.MODES
 
 
 def without_display():

@@ -210,7 +210,7 @@ def hub_picture(address, client: int, sent: int, timeout: float = HUB_PICTURE_TI
 def take_picture() -> Picture:
     """The viewer's window now, as PNG bytes."""
     data = run_export(["picture", "-"])
-    if not data.startswith(b"\x89PNG"):
+    if not data.startswith(PNG_START):
         raise ExportFailed("%s gave no PNG" % EXPORT_NAME)
     return Picture(data)
 
